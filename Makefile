@@ -1,0 +1,31 @@
+# The two commands of the project: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+DEBUG := build/debug
+SANITIZE := build/sanitize
+
+.PHONY: run test setup build clean format
+
+setup:
+	@bash scripts/setup.sh
+
+build: setup
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKM_TESTS=OFF >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS) --target km3712
+
+run: build
+	$(RELEASE)/km3712 $(ARGS)
+
+test: setup
+	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(DEBUG) -j $(JOBS)
+	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON >/dev/null
+	cmake --build $(SANITIZE) -j $(JOBS)
+	cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
+	cd $(DEBUG) && ctest --output-on-failure -j $(JOBS)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

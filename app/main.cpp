@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/program.h"
+#include "platform/host.h"
+#include "platform/terminal_host.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CommandLine line = ParseCommandLine(args);
+  if (line.help) {
+    std::fputs(UsageText, stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("km3712 %s\n", KM3712_VERSION);
+    return 0;
+  }
+  auto host = platform::MakeTerminalHost();
+  platform::SetHost(host.get());
+  ProgramResult result = RunProgram(args);
+  std::fputs(result.trailer.c_str(), result.exitCode == 0 || result.exitCode == 255 ? stdout : stderr);
+  return result.exitCode;
+}

@@ -1,0 +1,50 @@
+#include "app/options.h"
+
+#include <string_view>
+
+namespace {
+
+std::optional<std::string> ValueOf(std::string_view arg, std::string_view name) {
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name) {
+    std::string value(arg.substr(name.size()));
+    return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  for (const std::string& arg : args) {
+    if (arg == "/O" || arg == "/o") {
+      line.allowReservedNames = true;
+    } else if (arg == "/S" || arg == "/s") {
+      line.bandCheckOff = true;
+    } else if (arg == "--help") {
+      line.help = true;
+    } else if (arg == "--version") {
+      line.version = true;
+    } else if (auto serial = ValueOf(arg, "--serial=")) {
+      line.serialDevice = serial;
+    } else if (auto printer = ValueOf(arg, "--printer=")) {
+      line.printer = printer;
+    }
+  }
+  return line;
+}
+
+const char* const UsageText =
+    "Gebruik: km3712 [/O] [/S] [--serial=APPARAAT] [--printer=BESTEMMING]\n"
+    "\n"
+    "Programmeerdata voor de KM3712: kanaallijst invoeren, laden, saven,\n"
+    "EPROM-data aanmaken (KM3712.hex of naar de programmer) en printen.\n"
+    "\n"
+    "  /O                    testkanaalbestanden UHFTEST, VHF1TEST en VHF2TEST\n"
+    "                        mogen worden overschreven\n"
+    "  /S                    geen bandcontrole bij het invoeren\n"
+    "  --serial=APPARAAT     seriele poort naar de programmer (standaard /dev/ttyS0)\n"
+    "  --printer=BESTEMMING  CUPS-printer, printerapparaat (/dev/...) of bestand;\n"
+    "                        zonder deze optie de standaardprinter\n"
+    "  --help                deze tekst\n"
+    "  --version             versienummer\n";

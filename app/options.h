@@ -1,0 +1,21 @@
+// The command line: the two switches, each a whole parameter, and the host
+// options, which are long so they clash with nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+  bool allowReservedNames = false;  // "/O" or "/o"
+  bool bandCheckOff = false;        // "/S" or "/s"
+  std::optional<std::string> serialDevice;
+  std::optional<std::string> printer;
+  bool help = false;
+  bool version = false;
+};
+
+// Every other parameter is ignored without a message.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+extern const char* const UsageText;

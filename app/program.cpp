@@ -1,0 +1,86 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <new>
+
+#include "app/main_menu.h"
+#include "app/options.h"
+#include "channels/band_check.h"
+#include "channels/channel_table.h"
+#include "console/console.h"
+#include "console/program_state.h"
+#include "console/toolkit.h"
+#include "link/serial_port.h"
+#include "platform/program_end.h"
+#include "platform/video.h"
+#include "print/print_screen.h"
+
+namespace {
+
+void StartUp(const std::vector<std::string>& args) {
+  ResetProgramState();
+  ResetConsole();
+  ResetScreenStack();
+  OpenPrinterChannel();
+
+  CommandLine line = ParseCommandLine(args);
+  AllowReservedNames = line.allowReservedNames;
+  BandCheckOff = line.bandCheckOff;
+  if (line.serialDevice) SerialDeviceName = *line.serialDevice;
+  if (line.printer) PrinterDestination = *line.printer;
+
+  DateText = MakeDateText();
+  ClearBandLimits();
+  InitSerialPort();
+  ClearChannelTable();
+}
+
+[[noreturn]] void ExitAfterMenu() {
+  SetWindow(1, 1, 80, 25);
+  ClearWindow();
+  Write("Einde programma");
+  NormalVideo();
+  GoToXY(1, 24);
+  platform::EndProgram(0, "Einde programma\n");
+}
+
+}  // namespace
+
+std::string FormatDateText(int day, int month, int year) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%2d/%2d/%4d", day, month, year);
+  return std::string(text).substr(0, 40);
+}
+
+std::string MakeDateText() {
+  platform::Date today = platform::CurrentHost().Today();
+  return FormatDateText(today.day, today.month, today.year);
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& args) {
+  ProgramResult result;
+  try {
+    StartUp(args);
+    MainMenu();
+    ExitAfterMenu();
+  } catch (const platform::ProgramEnd& end) {
+    result.exitCode = end.code;
+    result.trailer = end.trailer;
+    result.cause = end.cause;
+  } catch (const Real6Error& error) {
+    try {
+      platform::RunError(error.code, error.operation);
+    } catch (const platform::ProgramEnd& end) {
+      result.exitCode = end.code;
+      result.trailer = end.trailer;
+    }
+  } catch (const std::bad_alloc&) {
+    result.exitCode = 203;  // heap overflow
+    result.trailer = "Runtime error 203 at geheugen.\n";
+  } catch (const platform::KeysExhausted&) {
+    result.keysExhausted = true;
+    result.exitCode = -1;
+  }
+  platform::CurrentHost().Shutdown();
+  return result;
+}

@@ -1,0 +1,21 @@
+// The whole program, from start-up to its end, on the current host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+struct ProgramResult {
+  int exitCode = 0;
+  std::string trailer;  // for the normal screen, after the terminal is restored
+  platform::StopRequest cause = platform::StopRequest::None;
+  bool keysExhausted = false;  // a test's keys ran out while the program waited
+};
+
+// Runs start-up, the main menu and the exit, and shuts the host down.
+ProgramResult RunProgram(const std::vector<std::string>& args);
+
+// Day and month right-aligned in 2 places with blanks, the year in 4.
+std::string MakeDateText();
+std::string FormatDateText(int day, int month, int year);

@@ -1,0 +1,5 @@
+#include "channels/channel_table.h"
+
+ChannelTableRecord ChannelTable;
+
+void ClearChannelTable() { ChannelTable = ChannelTableRecord{}; }

@@ -1,0 +1,5 @@
+#pragma once
+
+// Takes note of the first serial port at start-up; the port itself is
+// opened only while a transfer runs.
+void InitSerialPort();

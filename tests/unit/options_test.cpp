@@ -1,0 +1,58 @@
+// The command line and the date text of the start-up.
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+#include "app/program.h"
+
+namespace {
+
+struct OptionCase {
+  std::vector<std::string> args;
+  bool allowReservedNames;
+  bool bandCheckOff;
+};
+
+class SwitchTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(SwitchTest, EachSwitchIsAWholeParameter) {
+  CommandLine line = ParseCommandLine(GetParam().args);
+  EXPECT_EQ(line.allowReservedNames, GetParam().allowReservedNames);
+  EXPECT_EQ(line.bandCheckOff, GetParam().bandCheckOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SwitchTest,
+    ::testing::Values(OptionCase{{}, false, false}, OptionCase{{"/o", "/S"}, true, true},
+                      OptionCase{{"/O"}, true, false}, OptionCase{{"/s"}, false, true},
+                      OptionCase{{"/o/S"}, false, false}, OptionCase{{"/oS"}, false, false},
+                      OptionCase{{"/O", "/O", "/o"}, true, false},
+                      OptionCase{{"/Ox", "/SS", "O", "-s", "/"}, false, false},
+                      OptionCase{{"anything", "/s", "else"}, false, true},
+                      OptionCase{{"/S", "/x", "/o"}, true, true}));
+
+TEST(HostOptions, LongOptionsAreKeptAndOthersIgnored) {
+  CommandLine line = ParseCommandLine(
+      {"--serial=/dev/ttyUSB0", "--printer=lp", "--serial", "--printer=", "--verbose"});
+  EXPECT_EQ(line.serialDevice, "/dev/ttyUSB0");
+  EXPECT_EQ(line.printer, "lp");
+  EXPECT_FALSE(line.help);
+  EXPECT_FALSE(line.version);
+  EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+  EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+  EXPECT_FALSE(ParseCommandLine({"--helpme"}).help);
+}
+
+TEST(DateText, DayAndMonthRightAlignedWithBlanks) {
+  struct {
+    int day, month, year;
+    const char* text;
+  } cases[] = {
+      {21, 12, 1993, "21/12/1993"},
+      {5, 3, 1994, " 5/ 3/1994"},
+      {1, 10, 2026, " 1/10/2026"},
+      {31, 1, 1980, "31/ 1/1980"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDateText(c.day, c.month, c.year), c.text);
+}
+
+}  // namespace
