@@ -17,3 +17,18 @@ void MakeProgrammingData() {}
 void OpenPrinterChannel() {}
 void PrintListScreen() {}
 void InitSerialPort() {}
+
+#include "link/programmer.h"
+void OpenSerialPort() { throw LinkFailure{LinkStatus::PortUnavailable}; }
+void CloseSerialPort() {}
+void SendText(std::string_view) { throw LinkFailure{LinkStatus::NoResponse}; }
+void StartProgrammer(bool) { throw LinkFailure{LinkStatus::NoResponse}; }
+
+#include "listfile/list_file.h"
+std::string FindListFile(const std::string& fullName) { return fullName; }
+bool ListFileExists(const std::string&) { return false; }
+ListFileRead ReadChannelPairs(const std::string&, std::vector<std::array<Real6, 2>>& pairs,
+                              std::size_t) {
+  pairs.clear();
+  return ListFileRead::Missing;
+}
