@@ -33,6 +33,7 @@ void StartUp(const std::vector<std::string>& args) {
   ClearBandLimits();
   InitSerialPort();
   ClearChannelTable();
+  MarkChannelTableKept();
 }
 
 [[noreturn]] void ExitAfterMenu() {

@@ -20,3 +20,8 @@ inline std::array<Real6, ChannelCount>& TxFreq = ChannelTable.TxFreq;
 inline std::array<Real6, ChannelCount>& RxFreq = ChannelTable.RxFreq;
 
 void ClearChannelTable();
+
+// The table as last loaded, saved or cleared at start-up is kept, so that a
+// hang-up can tell whether the user would lose typed work.
+void MarkChannelTableKept();
+bool ChannelTableChanged();
