@@ -13,7 +13,6 @@ void ClearBandLimits() { BandLimits = BandLimitsRecord{}; }
 void EntryScreen(bool) {}
 void LoadListScreen() {}
 void SaveListScreen() {}
-void MakeProgrammingData() {}
 void OpenPrinterChannel() {}
 void PrintListScreen() {}
 void InitSerialPort() {}

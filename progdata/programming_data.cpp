@@ -1,0 +1,242 @@
+#include "progdata/programming_data.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channels/channel_table.h"
+#include "console/console.h"
+#include "console/program_state.h"
+#include "link/programmer.h"
+#include "listfile/list_file.h"
+#include "progdata/eprom_image.h"
+#include "progdata/hex_stream.h"
+#include "progdata/output_menu.h"
+
+namespace {
+
+constexpr int kMessagePause = 2000;
+constexpr int kDotsPerRow = 77;  // the inner window is 77 columns wide
+constexpr int kRecordsPerDot = 16;
+constexpr const char* kHexFileName = "KM3712.hex";
+
+// Waits for a key and reads it whole, the scan code of an extended key too.
+void ReadWholeKey() {
+  if (ReadKey() == 0 && KeyPressed()) ReadKey();
+}
+
+// The test slots of one direction; false when the chosen file gave nothing,
+// after its message and pause.
+bool LoadTestDirection(bool receive) {
+  const int lowest = LowestUsedChannel(receive);
+  if (lowest < 0) return true;
+  const std::string name = TestChannelFileFor(receive ? RxFreq[lowest] : TxFreq[lowest]);
+  std::vector<std::array<Real6, 2>> pairs;
+  const ListFileRead read = ReadChannelPairs(name, pairs, ChannelCount);
+  if (read != ListFileRead::Ok) {
+    GoToXY(2, 20);
+    Write("FIle ");
+    Write(name);
+    Write(read == ListFileRead::Missing ? " is niet beschikbaar." : " is ongeldig.");
+    Delay(kMessagePause);
+    return false;
+  }
+  PackTestChannels(pairs, receive);
+  return true;
+}
+
+// The open port, closed again however the transfer ends.
+class SerialSession {
+ public:
+  SerialSession() { OpenSerialPort(); }
+  ~SerialSession() {
+    try {
+      CloseSerialPort();
+    } catch (...) {
+      // Nothing more can go wrong on a port being let go.
+    }
+  }
+  SerialSession(const SerialSession&) = delete;
+  SerialSession& operator=(const SerialSession&) = delete;
+};
+
+// The HEX file is written under a temporary name and takes the place of
+// "KM3712.hex" only once it is complete, so a failure never leaves a broken
+// file behind or destroys the old one.
+class HexFile {
+ public:
+  HexFile() = default;
+  HexFile(const HexFile&) = delete;
+  HexFile& operator=(const HexFile&) = delete;
+  ~HexFile() { Discard(); }
+
+  bool Create() {
+    target_ = FindListFile(kHexFileName);
+    struct stat existing;
+    if (stat(target_.c_str(), &existing) == 0) {
+      // A file without write permission is read-only, even to a superuser.
+      if (S_ISREG(existing.st_mode) && ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                                        access(target_.c_str(), W_OK) != 0))
+        return false;
+    }
+    std::string pattern = std::string(kHexFileName) + ".XXXXXX";
+    fd_ = mkstemp(pattern.data());
+    if (fd_ < 0) return false;
+    temp_ = pattern;
+    // mkstemp leaves the file to its owner alone; give it a new file's mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd_, 0666 & ~mask) != 0) return false;
+    return true;
+  }
+
+  bool Write(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t written = ::write(fd_, text.data(), text.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+
+  bool Commit() {
+    const bool flushed = fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    if (!flushed || !closed || rename(temp_.c_str(), target_.c_str()) != 0) return false;
+    temp_.clear();
+    return true;
+  }
+
+ private:
+  void Discard() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  int fd_ = -1;
+  std::string temp_;
+  std::string target_;
+};
+
+// A failure message at column 1 of the row below the dots, or below the
+// title when no dot was written; it covers "Overgedragen . . ." if that
+// stood there already. Then a key.
+void ReportFailure(int dots, const std::string& text) {
+  GoToXY(1, dots == 0 ? 3 : 4 + (dots - 1) / kDotsPerRow);
+  ClearToEndOfLine();
+  Write(text);
+  ReadWholeKey();
+}
+
+void WriteDot(int& dots) {
+  Write(".");
+  ++dots;
+}
+
+void Transferred() {
+  WriteLine();
+  Write("Overgedragen . . .");
+}
+
+// Choice 1. The records go out in runs of 16, each run ending with the
+// record after which its dot stands.
+void WriteHexFile() {
+  int dots = 0;
+  HexFile file;
+  bool ok = file.Create();
+  std::string pending;
+  pending.reserve(kRecordsPerDot * 45);
+  for (int k = 0; ok && k < HexRecordCount; ++k) {
+    pending += DataRecord(k);
+    pending += "\r\n";
+    if (k % kRecordsPerDot == 0) {
+      ok = file.Write(pending);
+      pending.clear();
+      if (ok) WriteDot(dots);
+    }
+  }
+  if (ok) {
+    pending += EndRecord;
+    pending += "\r\n";
+    ok = file.Write(pending) && file.Commit();
+  }
+  if (!ok) {
+    ReportFailure(dots,
+                  std::string(kHexFileName) + " kan niet worden geschreven. - Druk een toets");
+    return;
+  }
+  Transferred();
+  Delay(1000);
+}
+
+// Choices 2 and 3; false when the link failed, after its message.
+bool SendToProgrammer(bool model201) {
+  int dots = 0;
+  try {
+    SerialSession port;
+    StartProgrammer(model201);
+    for (int k = 0; k < HexRecordCount; ++k) {
+      SendText(DataRecord(k) + "\r");
+      if (k % kRecordsPerDot == 0) WriteDot(dots);
+    }
+    SendText(std::string(EndRecord) + "\r");
+    Transferred();
+    if (model201) {
+      Delay(1000);
+      SendText("P\r");
+    } else {
+      SendText("CO RA 0 8000 TO DE 0 79 33\r");
+    }
+    return true;
+  } catch (const LinkFailure& failure) {
+    ReportFailure(
+        dots, failure.status == LinkStatus::PortUnavailable
+                  ? "Seriele poort " + SerialDeviceName + " is niet beschikbaar. - Druk een toets"
+                  : std::string("Programmer reageert niet. - Druk een toets"));
+    return false;
+  }
+}
+
+}  // namespace
+
+void LoadTestChannels() {
+  // A transmit file that gives nothing skips the receive part as well.
+  if (LoadTestDirection(false)) LoadTestDirection(true);
+}
+
+void BuildEpromImage() {
+  ClearEpromImage();
+  LoadTestChannels();
+  const std::optional<UnsetChannel> unset = PackChannelTable();
+  if (unset) {
+    GoToXY(2, 19);
+    Write("Kanaal " + std::to_string(unset->channel) + (unset->receive ? " RX" : " TX") +
+          ": geen instelling voor " + FormatFreq(unset->freq) + " MHz.");
+    Delay(kMessagePause);
+  }
+}
+
+void MakeProgrammingData() {
+  BuildEpromImage();
+  for (;;) {
+    ClearWindow();
+    const int choice = OutputMenu();
+    if (choice == 1) {
+      WriteHexFile();
+      return;
+    }
+    if (choice == 4 || SendToProgrammer(choice == 2)) return;
+  }
+}
