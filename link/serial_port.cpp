@@ -1,0 +1,169 @@
+#include "link/serial_port.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/program_state.h"
+#include "link/programmer.h"
+#include "platform/host.h"
+#include "platform/serial_device.h"
+
+namespace {
+
+constexpr std::size_t kMaxTextLength = 80;
+// How long one byte may wait for CTS and the idle transmitter together. A
+// programmer that is missing or switched off must not hold the program.
+constexpr std::int64_t kByteBoundMs = 10000;
+// A byte takes about a millisecond at 9600 baud: poll finely for that long,
+// then sleep a millisecond at a time so a long wait costs next to nothing.
+constexpr int kFinePolls = 16;
+constexpr int kFinePauseUs = 100;
+constexpr int kCoarsePauseUs = 1000;
+
+std::string portName;
+bool portOpen = false;
+
+platform::SerialDevice& Device() { return platform::CurrentSerialDevice(); }
+platform::Host& Host() { return platform::CurrentHost(); }
+
+void ReleasePort(bool discardOutput) {
+  if (!portOpen) return;
+  portOpen = false;
+  Device().Close(discardOutput);
+}
+
+// Runs one device operation; a device that fails ends the transfer.
+template <typename Operation>
+auto OnDevice(Operation operation) {
+  try {
+    return operation();
+  } catch (const platform::SerialDeviceError&) {
+    AbandonTransfer();
+  }
+}
+
+// Any other way out of the link (the program ending, say) frees the port too.
+template <typename Body>
+void Guarded(Body body) {
+  try {
+    body();
+  } catch (const LinkFailure&) {
+    throw;
+  } catch (...) {
+    ReleasePort(true);
+    throw;
+  }
+}
+
+class BoundedWait {
+ public:
+  BoundedWait(std::int64_t boundMs, bool checkStop)
+      : deadline_(Host().NowMs() + boundMs), checkStop_(checkStop) {}
+
+  bool TimeLeft() { return Host().NowMs() < deadline_; }
+
+  void Pause() {
+    if (polls_ < kFinePolls) {
+      ++polls_;
+      Host().Sleep(kFinePauseUs);
+      return;
+    }
+    if (checkStop_) CheckStop();  // a Ctrl+C or SIGTERM during a long wait ends the program
+    Host().Sleep(kCoarsePauseUs);
+  }
+
+ private:
+  std::int64_t deadline_;
+  bool checkStop_;
+  int polls_ = 0;
+};
+
+// Clear to send and the transmitter idle, read anew right before each try.
+void SendByte(std::uint8_t byte) {
+  BoundedWait wait(kByteBoundMs, true);
+  for (;;) {
+    if (OnDevice([&] {
+          return (Device().ModemStatus() & platform::kModemClearToSend) != 0 &&
+                 (Device().LineStatus() & platform::kLineTransmitterIdle) ==
+                     platform::kLineTransmitterIdle &&
+                 Device().WriteByte(byte);
+        }))
+      return;
+    if (!wait.TimeLeft()) AbandonTransfer();
+    wait.Pause();
+  }
+}
+
+void EnsureOpen() {
+  if (!portOpen) OpenSerialPort();
+}
+
+}  // namespace
+
+void InitSerialPort() {
+  ReleasePort(true);
+  portName = SerialDeviceName;
+}
+
+const std::string& SerialPortName() { return portName; }
+
+void OpenSerialPort() {
+  ReleasePort(true);
+  if (!Device().Open(portName)) throw LinkFailure{LinkStatus::PortUnavailable};
+  portOpen = true;
+}
+
+void CloseSerialPort() {
+  if (!portOpen) return;
+  // Let the last bytes leave before the modem lines drop, within the bound.
+  // Called on every way out of a transfer, so it neither throws nor stops.
+  bool drained = false;
+  try {
+    BoundedWait wait(kByteBoundMs, false);
+    for (;;) {
+      if ((Device().LineStatus() & platform::kLineTransmitterIdle) ==
+          platform::kLineTransmitterIdle) {
+        drained = true;
+        break;
+      }
+      if (!wait.TimeLeft()) break;
+      wait.Pause();
+    }
+  } catch (const platform::SerialDeviceError&) {
+  }
+  ReleasePort(!drained);
+}
+
+[[noreturn]] void AbandonTransfer() {
+  ReleasePort(true);
+  throw LinkFailure{LinkStatus::NoResponse};
+}
+
+void SendText(std::string_view text) {
+  text = text.substr(0, kMaxTextLength);
+  if (text.empty()) return;
+  Guarded([&] {
+    EnsureOpen();
+    for (char c : text) SendByte(static_cast<std::uint8_t>(c));
+  });
+}
+
+bool ReceivedByteWaiting() {
+  bool ready = false;
+  Guarded([&] {
+    EnsureOpen();
+    ready = OnDevice([] { return (Device().LineStatus() & platform::kLineDataReady) != 0; });
+  });
+  return ready;
+}
+
+std::uint8_t TakeReceivedByte() {
+  std::uint8_t byte = 0;
+  Guarded([&] {
+    EnsureOpen();
+    byte = OnDevice([] { return Device().ReadByte(); });
+  });
+  return byte;
+}
