@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/channel_table.h"
 #include "channels/real6.h"
 
 constexpr int ListFileBytes = 1536;
@@ -24,10 +25,34 @@ bool ListFileExists(const std::string& fullName);
 enum class ListFileRead {
   Ok,
   Missing,  // cannot be opened for reading and writing
-  Invalid,  // not a whole number of channels, or unreadable
+  Invalid,  // not a whole number of channels, more than maxPairs, or unreadable
 };
 
-// Reads the (transmit, receive) pairs of a list file, at most maxPairs; a
-// longer file is read only that far. On Missing or Invalid, pairs is empty.
+// Reads the (transmit, receive) pairs of a list file; a file of more than
+// maxPairs pairs is Invalid. On Missing or Invalid, pairs is empty.
 ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<std::array<Real6, 2>>& pairs,
                               std::size_t maxPairs);
+
+// Loads the file into the ChannelTable. The whole file is checked before the
+// table is touched, so a refused file leaves the table as it was. True when
+// it loaded; channels the file does not reach are then 0.
+bool ReadListFile(const std::string& fullName);
+
+// The file bytes of a table: all 128 channels, empty ones as zero records.
+std::array<std::uint8_t, ListFileBytes> ListFileImage(const ChannelTableRecord& table);
+
+// Writes the ChannelTable into the file without ever destroying the one it
+// replaces: the bytes go to a temporary file in the same directory, are
+// flushed to disk and only then renamed over the target. A replaced file
+// keeps its name on disk and its permissions; a read-only file or directory
+// is not written. False on any failure, with the old file whole and no
+// temporary file left.
+bool WriteListFile(const std::string& fullName);
+
+// The steps of a save, in the order they run. An unnamed temporary file is
+// tried first; where the file system has none, a named one is made instead.
+enum class SaveStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Close, Rename };
+
+// For tests: asked before each step; false makes the step fail as an I/O
+// error would. Null lets every step run.
+extern bool (*SaveStepHook)(SaveStep step);

@@ -1,0 +1,152 @@
+#include "listfile/load_screen.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "channels/channel_table.h"
+#include "console/console.h"
+#include "console/program_state.h"
+#include "console/toolkit.h"
+#include "listfile/list_file.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr int kNameField = 16;
+constexpr int kLinesPerPage = 16;
+constexpr std::uint8_t kEsc = 27;
+
+bool EndsInKm3(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return tail == ".km3";
+}
+
+// The names the directory search shows: ordinary files (no hidden ones, no
+// directories) ending in ".km3" in any case, in capitals without the
+// extension, sorted so that the listing reads the same every time.
+std::vector<std::string> ListFileNames() {
+  std::vector<std::string> names;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    struct stat st;
+    if (name.front() == '.' || !EndsInKm3(name) || stat(name.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    name.resize(name.size() - 4);
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Waits for a key and leaves it in the buffer, for the main menu to act on.
+void WaitForKeyLeftForMenu() {
+  SetCursor(CursorHidden);
+  SetTextColour(14);
+  while (!KeyPressed()) platform::CurrentHost().Sleep(10000);
+  SetCursor(CursorNormal);
+}
+
+void Refuse(const char* message) {
+  SetTextColour(12);
+  Write(message);
+  WaitForKeyLeftForMenu();
+}
+
+void PageDone() {
+  GoToXY(33, 20);
+  Write("Druk een toets");
+}
+
+void ShowLoadedList(const std::string& fullName) {
+  ClearWindow();
+  SetTextColour(10);
+  SetWindow(1, 1, 79, 25);
+  GoToXY(30, 2);
+  Write("Momenteel geladen " + fullName);
+  SetWindow(2, 4, 78, 23);
+  ScreenX = 16;
+  ScreenY = 2;
+  SetTextColour(14);
+  int lines = 0;
+  const Real6 zero{};
+  for (int n = 0; n < ChannelCount; ++n) {
+    if (!(TxFreq[n] > zero) && !(RxFreq[n] > zero)) continue;
+    ++lines;
+    GoToXY(ScreenX, ScreenY + lines);
+    WriteNumber(n, 3);
+    Write(std::string(8, ' '));
+    Write(FormatFreq(TxFreq[n]));
+    GoToXY(48, ScreenY + lines);
+    Write(FormatFreq(RxFreq[n]));
+    if (lines == kLinesPerPage || n == ChannelCount - 1) {
+      PageDone();
+      const std::uint8_t key = ReadKey();
+      ClearWindow();
+      ScreenX = 16;
+      ScreenY = 2;
+      lines = 0;
+      if (key == kEsc) return;
+    }
+  }
+  if (lines != 0) {
+    PageDone();
+    ReadKey();
+  }
+}
+
+}  // namespace
+
+void ShowListFiles() {
+  const std::vector<std::string> names = ListFileNames();
+  SetWindow(1, 1, 79, 25);
+  SetTextColour(10);
+  GoToXY(30, 2);
+  Write("Overzicht van KM3712 files");
+  SetWindow(2, 4, 78, 23);
+  SetTextColour(14);
+  GoToXY(10, 2);
+  for (const std::string& name : names) {
+    Write(name);
+    const int blanks = kNameField - static_cast<int>(name.size());
+    Write(std::string(blanks < 1 ? 1 : blanks, ' '));
+    if (WhereX() > 60) {
+      WriteLine();
+      GoToXY(10, WhereY());
+    }
+  }
+}
+
+void LoadListScreen() {
+  ClearWindow();
+  ShowListFiles();
+  ScreenX = 5;
+  ScreenY = 19;
+  GoToXY(ScreenX, ScreenY);
+  Write("Voer filenaam in: ");
+  const std::string name = ReadLine(40);
+  if (name.empty()) return;
+  const std::string fullName = (name + ".km3").substr(0, 40);
+  if (!ListFileExists(fullName)) {
+    Refuse(" is niet aanwezig. - Druk een toets");
+    return;
+  }
+  if (!ReadListFile(fullName)) {
+    Refuse(" is geen geldige lijst. - Druk een toets");
+    return;
+  }
+  MarkChannelTableKept();
+  ShowLoadedList(fullName);
+}

@@ -1,0 +1,81 @@
+#include "listfile/save_screen.h"
+
+#include <string>
+
+#include "channels/channel_table.h"
+#include "console/console.h"
+#include "console/program_state.h"
+#include "console/toolkit.h"
+#include "listfile/list_file.h"
+
+namespace {
+
+bool IsReservedName(const std::string& name) {
+  return name == "UHFTEST" || name == "VHF1TEST" || name == "VHF2TEST";
+}
+
+std::uint8_t UpCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// J or N, both cases; any other key is ignored, an extended one whole.
+bool OverwriteAnswered() {
+  for (;;) {
+    const std::uint8_t key = UpCase(ReadKey());
+    if (key == 0) {
+      ReadKey();
+      continue;
+    }
+    if (key == 'J') return true;
+    if (key == 'N') return false;
+  }
+}
+
+void ReportWriteFailure(int row, const std::string& fullName) {
+  GoToXY(1, row);
+  ClearToEndOfLine();
+  SetTextColour(12);
+  Write("File " + fullName + " kan niet worden geschreven. - Druk een toets");
+  SetCursor(CursorHidden);
+  SetTextColour(14);
+  if (ReadKey() == 0) ReadKey();
+  SetCursor(CursorNormal);
+}
+
+}  // namespace
+
+void SaveListScreen() {
+  ClearWindow();
+  SetTextColour(10);
+  SetWindow(1, 1, 79, 25);
+  GoToXY(24, 2);
+  Write("Submenu - save in filename ");
+  SetWindow(2, 4, 78, 23);
+  SetTextColour(14);
+  ScreenX = 10;
+  ScreenY = 5;
+  GoToXY(ScreenX, ScreenY);
+  Write("Voer filenaam in : ");
+  std::string name = ReadLine(40);
+  if (name.find('.') != std::string::npos || name.empty()) return;
+  for (char& c : name) c = static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
+
+  if (IsReservedName(name) && !AllowReservedNames) {
+    GoToXY(2, WhereY() + 2);
+    Write("Gebruik van " + name + " is niet toegestaan.");
+    Delay(2000);
+    return;
+  }
+
+  const std::string fullName = (name + ".km3").substr(0, 40);
+  const int belowInput = WhereY();
+  if (ListFileExists(fullName)) {
+    Write("File " + fullName + " bestaat al.");
+    WriteLine();
+    Write("Overschrijven (J/N) : ");
+    if (!OverwriteAnswered()) return;
+  }
+  if (!WriteListFile(fullName)) {
+    ReportWriteFailure(belowInput, fullName);
+    return;
+  }
+  MarkChannelTableKept();
+}
