@@ -3,6 +3,7 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 DEBUG := build/debug
 SANITIZE := build/sanitize
+FUZZ := build/fuzz
 
 .PHONY: run test setup build clean format
 
@@ -23,6 +24,9 @@ test: setup
 	cmake --build $(SANITIZE) -j $(JOBS)
 	cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS)
 	cd $(DEBUG) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS)
+	cd $(FUZZ) && ctest --output-on-failure
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
