@@ -1,0 +1,341 @@
+// The programmer link on a simulated UART: the byte streams of both
+// programmers through the real program, the handshake, the probe of the
+// model 201, and every way a transfer can fail.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/programmer.h"
+#include "link/serial_port.h"
+#include "platform/serial_device.h"
+#include "progdata/hex_stream.h"
+#include "screen_fixture.h"
+#include "simulated_uart.h"
+
+namespace {
+
+// Every run names a device of its own, so that a UART left unswapped could
+// never reach a real port.
+const std::vector<std::string> kArgs = {"--serial=/dev/km3712-simulated"};
+
+constexpr std::int64_t kByteUs = 1000000 / 960;
+
+// The records, the end record and their carriage returns, as the image of
+// the last run gives them.
+std::string RecordStream() {
+  std::string stream;
+  for (int k = 0; k < HexRecordCount; ++k) stream += DataRecord(k) + "\r";
+  stream += std::string(EndRecord) + "\r";
+  return stream;
+}
+
+std::string Probes(int count) {
+  std::string probes;
+  for (int i = 0; i < count; ++i) probes += "H\r";
+  return probes;
+}
+
+const std::string kModel201SetUp = "4BA4@\r8000<\r8000;\rI\r";
+const std::string kSeries22Copy = "CO PO 8000 FFFF TO RA 0";
+
+class ProgrammerLinkTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    NewUart();
+  }
+  void TearDown() override {
+    platform::SetSerialDevice(nullptr);
+    ScreenTest::TearDown();
+  }
+
+  // A fresh programmer at the far end of a fresh line.
+  SimulatedUart& NewUart() {
+    uart_.emplace(host);
+    platform::SetSerialDevice(&*uart_);
+    return *uart_;
+  }
+  SimulatedUart& Uart() { return *uart_; }
+
+  // F5 and the target's key on the output menu.
+  ProgramResult Transfer(std::uint8_t target) {
+    host.Extended(scan::F5);
+    host.Extended(target);
+    return Run(kArgs);
+  }
+
+  // The port as the link uses it, without the program around it.
+  void OpenDirectly() {
+    InitSerialPort();
+    OpenSerialPort();
+  }
+
+  // True when the screen holds this text anywhere.
+  bool ScreenShows(const std::string& text) const {
+    for (int row = 1; row <= 25; ++row)
+      if (RowText(row).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::optional<SimulatedUart> uart_;
+};
+
+TEST_F(ProgrammerLinkTest, Model201StreamByteForByte) {
+  ProgramResult result = Transfer(scan::F2);
+  ASSERT_TRUE(result.keysExhausted) << Dump();
+
+  const std::string expected = "\x1b" + Probes(1) + kModel201SetUp + RecordStream() + "P\r";
+  EXPECT_EQ(Uart().SentText(), expected);
+  EXPECT_EQ(Uart().SentText().substr(23, 44), ":108000000000000000000000000000000000000070\r");
+  EXPECT_EQ(Uart().writesWithoutCts, 0);
+  EXPECT_EQ(Uart().writesWhileBusy, 0);
+
+  // A second after the end record's carriage return, "P".
+  const std::size_t p = Uart().sent.size() - 2;
+  EXPECT_GE(Uart().sentAtUs[p] - Uart().sentAtUs[p - 1], 1000000);
+  EXPECT_LT(Uart().sentAtUs[p] - Uart().sentAtUs[p - 1], 1010000);
+
+  // Opened for the transfer only, with the name given at start-up, and
+  // closed again with its modem lines dropped; then the main menu.
+  EXPECT_EQ(Uart().opens, 1);
+  EXPECT_EQ(Uart().closes, 1);
+  EXPECT_EQ(Uart().openedName, "/dev/km3712-simulated");
+  EXPECT_EQ(Uart().modemControl, 0);
+  EXPECT_EQ(Text(30, 2, 19), "KM3712 - Keuze Menu") << Dump();
+}
+
+TEST_F(ProgrammerLinkTest, Series22StreamByteForByte) {
+  ProgramResult result = Transfer(scan::F3);
+  ASSERT_TRUE(result.keysExhausted) << Dump();
+
+  const std::string expected =
+      "\x1b" + kSeries22Copy + RecordStream() + "CO RA 0 8000 TO DE 0 79 33\r";
+  EXPECT_EQ(Uart().SentText(), expected);
+  // The first record stands on the copy command's line.
+  EXPECT_EQ(Uart().SentText().substr(1 + kSeries22Copy.size(), 3), ":10");
+  EXPECT_EQ(Uart().probes, 0);
+  EXPECT_TRUE(Uart().readsAfterBytes.empty());
+  EXPECT_EQ(Uart().writesWithoutCts, 0);
+  EXPECT_EQ(Uart().writesWhileBusy, 0);
+
+  // No pause before the closing command: it follows at line rate.
+  const std::size_t end = Uart().sent.size() - 28;  // the end record's CR
+  EXPECT_EQ(Uart().sent[end], '\r');
+  EXPECT_LT(Uart().sentAtUs[end + 1] - Uart().sentAtUs[end], 3 * kByteUs);
+  EXPECT_EQ(Uart().closes, 1);
+  EXPECT_EQ(Uart().modemControl, 0);
+}
+
+// The port stays closed at start-up, on the HEX file and on F4.
+TEST_F(ProgrammerLinkTest, PortOpenedOnlyForAProgrammer) {
+  for (std::uint8_t key : {scan::F1, scan::F4}) {
+    SimulatedUart& uart = NewUart();
+    host.keys.clear();
+    host.Extended(scan::F5);
+    host.Extended(key);
+    ProgramResult result = Run(kArgs);
+    ASSERT_TRUE(result.keysExhausted) << Dump();
+    EXPECT_EQ(uart.opens, 0) << int{key};
+    EXPECT_TRUE(uart.sent.empty()) << int{key};
+  }
+}
+
+TEST_F(ProgrammerLinkTest, ModemLinesRaisedWhileOpen) {
+  OpenDirectly();
+  EXPECT_TRUE(Uart().isOpen);
+  EXPECT_EQ(Uart().modemControl, 0x03);
+  CloseSerialPort();
+  EXPECT_FALSE(Uart().isOpen);
+  EXPECT_EQ(Uart().modemControl, 0);
+  CloseSerialPort();  // nothing left to close
+  EXPECT_EQ(Uart().closes, 1);
+}
+
+TEST_F(ProgrammerLinkTest, SendTextCutsAt80AndSendsBytesUnchanged) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every.push_back(static_cast<char>(byte));
+
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"80 characters", std::string(80, 'x'), std::string(80, 'x')},
+      {"81 characters", std::string(80, 'x') + "y", std::string(80, 'x')},
+      {"low bytes", every.substr(0, 80), every.substr(0, 80)},
+      {"high bytes", every.substr(176, 80), every.substr(176, 80)},
+  };
+  for (const Case& c : cases) {
+    SimulatedUart& uart = NewUart();
+    OpenDirectly();
+    const std::int64_t before = host.nowUs;
+    SendText(c.text);
+    EXPECT_EQ(uart.SentText(), c.sent) << c.name;
+    if (c.text.empty()) {
+      EXPECT_EQ(host.nowUs, before) << "an empty text does not wait";
+    }
+    CloseSerialPort();
+  }
+}
+
+// CTS low holds every byte back until it comes again; the transmitter bits
+// hold each byte until the one before has left the line.
+TEST_F(ProgrammerLinkTest, HandshakeHoldsBytesBack) {
+  struct Case {
+    const char* name;
+    std::size_t afterBytes;
+    std::int64_t lowUs;
+  };
+  const Case cases[] = {
+      {"low when the port opens", 0, 2000000},
+      {"low after the third byte", 3, 50000},
+      {"low for nine seconds", 4, 9000000},
+  };
+  const std::string text = "CO PO 8000 FFFF TO RA 0";
+  for (const Case& c : cases) {
+    SimulatedUart& uart = NewUart();
+    uart.ctsDrops = {{c.afterBytes, c.lowUs}};
+    OpenDirectly();
+    const std::int64_t start = host.nowUs;
+    SendText(text);
+    EXPECT_EQ(uart.SentText(), text) << c.name;
+    EXPECT_EQ(uart.writesWithoutCts, 0) << c.name;
+    EXPECT_EQ(uart.writesWhileBusy, 0) << c.name;
+    const std::int64_t from = c.afterBytes == 0 ? start : uart.sentAtUs[c.afterBytes - 1];
+    EXPECT_GE(uart.sentAtUs[c.afterBytes] - from, c.lowUs) << c.name;
+    for (std::size_t i = 1; i < uart.sent.size(); ++i)
+      EXPECT_GE(uart.sentAtUs[i] - uart.sentAtUs[i - 1], kByteUs) << c.name << " byte " << i;
+    CloseSerialPort();
+  }
+}
+
+TEST_F(ProgrammerLinkTest, ProbeRepeatsUntilTheProgrammerAnswers) {
+  struct Case {
+    const char* name;
+    int answerAfterProbes;
+    std::int64_t answerDelayUs;
+    int probes;
+  };
+  const Case cases[] = {
+      {"answers within 100 ms", 1, 5000, 1},
+      {"answers the first probe late", 1, 150000, 2},
+      {"answers the third probe", 3, 5000, 3},
+  };
+  for (const Case& c : cases) {
+    SimulatedUart& uart = NewUart();
+    uart.answerAfterProbes = c.answerAfterProbes;
+    uart.answerDelayUs = c.answerDelayUs;
+    OpenDirectly();
+    StartProgrammer(true);
+
+    EXPECT_EQ(uart.SentText(), "\x1b" + Probes(c.probes) + kModel201SetUp) << c.name;
+    // The answering byte is taken before "4BA4@", which follows 100 ms later.
+    const std::size_t setUp = 1 + 2 * static_cast<std::size_t>(c.probes);
+    ASSERT_EQ(uart.readsAfterBytes, std::vector<std::size_t>{setUp}) << c.name;
+    EXPECT_GE(uart.sentAtUs[setUp] - uart.readsAtUs[0], 100000) << c.name;
+    // The probes go out about every 100 ms.
+    for (int i = 1; i < c.probes; ++i) {
+      const std::int64_t gap = uart.sentAtUs[1 + 2 * i] - uart.sentAtUs[1 + 2 * (i - 1)];
+      EXPECT_GE(gap, 100000) << c.name;
+      EXPECT_LT(gap, 110000) << c.name;
+    }
+    CloseSerialPort();
+  }
+}
+
+// Each bound running out, a port that cannot be had and a device that fails
+// give their message, a key, and the output menu again, with the port freed.
+TEST_F(ProgrammerLinkTest, FailedTransferReportsAndOffersTheMenuAgain) {
+  const std::string noResponse = "Programmer reageert niet. - Druk een toets";
+  static constexpr std::size_t kModel201Bytes = 1 + 2 + 20 + 2048 * 44 + 10 + 2;
+  struct Case {
+    const char* name;
+    std::uint8_t target;
+    void (*script)(SimulatedUart&);
+    std::string message;
+    int row;             // absolute
+    std::int64_t minUs;  // the virtual time the transfer took at least,
+    std::int64_t maxUs;  // and at most
+  };
+  const Case cases[] = {
+      {"CTS never comes", scan::F2,
+       [](SimulatedUart& u) {
+         u.ctsDrops = {{0, SimulatedUart::kForever}};
+       },
+       noResponse, 6, 10000000, 10100000},
+      {"CTS goes for good mid-transfer", scan::F3,
+       [](SimulatedUart& u) {
+         u.ctsDrops = {{1000, SimulatedUart::kForever}};
+       },
+       noResponse, 7, 11000000, 11200000},
+      {"CTS goes for good after 78 dots", scan::F3,
+       [](SimulatedUart& u) {
+         u.ctsDrops = {{24 + 1233 * 44, SimulatedUart::kForever}};
+       },
+       noResponse, 8, 60000000, 80000000},
+      {"the model 201 never answers", scan::F2, [](SimulatedUart& u) { u.answerAfterProbes = 0; },
+       noResponse, 6, 30000000, 30200000},
+      {"the device fails mid-transfer", scan::F2, [](SimulatedUart& u) { u.failAtByte = 5000; },
+       noResponse, 7, 0, 10000000},
+      {"the device fails at the closing command", scan::F2,
+       [](SimulatedUart& u) { u.failAtByte = kModel201Bytes - 2; }, noResponse, 8, 0, 200000000},
+      {"the port is not available", scan::F3, [](SimulatedUart& u) { u.available = false; },
+       "Seriele poort /dev/km3712-simulated is niet beschikbaar. - Druk een toets", 6, 0, 1000000},
+  };
+  for (const Case& c : cases) {
+    // Stopped at the message's key.
+    SimulatedUart& uart = NewUart();
+    c.script(uart);
+    host.keys.clear();
+    const std::int64_t start = host.nowUs;
+    ProgramResult result = Transfer(c.target);
+    ASSERT_TRUE(result.keysExhausted) << c.name << "\n" << Dump();
+    const std::int64_t took = host.nowUs - start;
+    EXPECT_EQ(Text(2, c.row, static_cast<int>(c.message.size())), c.message) << c.name << "\n"
+                                                                             << Dump();
+    EXPECT_FALSE(ScreenShows("Overgedragen")) << c.name << "\n" << Dump();
+    EXPECT_GE(took, c.minUs) << c.name;
+    EXPECT_LE(took, c.maxUs) << c.name;
+    EXPECT_FALSE(uart.isOpen) << c.name;
+    EXPECT_EQ(uart.modemControl, 0) << c.name;
+    EXPECT_EQ(uart.writesWithoutCts, 0) << c.name;
+
+    // A key brings the output menu back.
+    NewUart();
+    c.script(Uart());
+    host.keys.clear();
+    host.Extended(scan::F5);
+    host.Extended(c.target);
+    host.Type("x");
+    result = Run(kArgs);
+    ASSERT_TRUE(result.keysExhausted) << c.name;
+    EXPECT_EQ(Text(31, 9, 16), "F1 = KM3712.HEX ") << c.name << "\n" << Dump();
+    EXPECT_EQ(Text(31, 18, 20), "Maak uw keuze uit : ") << c.name;
+  }
+}
+
+// After a failure the user can try again, and the second transfer is whole.
+TEST_F(ProgrammerLinkTest, RetryAfterAFailureSendsTheWholeStream) {
+  Uart().failAtByte = 3;  // the first try breaks off after "\x1b" "CO"
+  host.Extended(scan::F5);
+  host.Extended(scan::F3);
+  host.Type("x");
+  host.Extended(scan::F3);
+  ProgramResult result = Run(kArgs);
+  ASSERT_TRUE(result.keysExhausted) << Dump();
+
+  EXPECT_EQ(Uart().opens, 2);
+  EXPECT_EQ(Uart().closes, 2);
+  EXPECT_EQ(Uart().SentText(),
+            "\x1b"
+            "CO"
+            "\x1b" +
+                kSeries22Copy + RecordStream() + "CO RA 0 8000 TO DE 0 79 33\r");
+  EXPECT_EQ(Text(30, 2, 19), "KM3712 - Keuze Menu") << Dump();
+}
+
+}  // namespace
