@@ -1,0 +1,27 @@
+// Code page 437, the character set of the PC's text mode, against Unicode
+// (for a UTF-8 terminal) and against ASCII and the VT100 line-drawing set
+// (for any other terminal).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// The glyph the PC showed for a byte. 0x01-0x1F and 0x7F are the symbols of
+// the character ROM, not control characters; 0x00 shows blank, like 0x20.
+char32_t Cp437ToUnicode(std::uint8_t ch);
+
+// The byte of a Unicode character in code page 437; nothing when it has none.
+std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
+
+// How a byte is drawn without Unicode: either a letter of the VT100
+// alternate character set (curses' ACS, e.g. 'l' for the top-left corner)
+// or a printable ASCII character.
+struct NarrowGlyph {
+  bool lineDrawing;
+  char ch;
+};
+NarrowGlyph Cp437ToNarrow(std::uint8_t ch);
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/terminal_host.h"
+
+namespace {
+
+using platform::CellStyle;
+using platform::ColourMode;
+
+// The character chart of code page 437, written out as glyphs: 01h-1Fh,
+// 20h-7Eh are ASCII, then 80h-FFh.
+constexpr std::u32string_view kChartLow = U"☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+constexpr std::u32string_view kChartHigh =
+    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
+    U"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+
+TEST(Cp437, EveryByteShowsItsChartGlyph) {
+  ASSERT_EQ(kChartLow.size(), 31u);
+  ASSERT_EQ(kChartHigh.size(), 128u);
+  EXPECT_EQ(platform::Cp437ToUnicode(0x00), U' ');
+  for (int b = 0x01; b < 0x20; ++b)
+    EXPECT_EQ(platform::Cp437ToUnicode(static_cast<std::uint8_t>(b)), kChartLow[b - 1]) << b;
+  for (int b = 0x20; b < 0x7F; ++b)
+    EXPECT_EQ(platform::Cp437ToUnicode(static_cast<std::uint8_t>(b)), static_cast<char32_t>(b));
+  EXPECT_EQ(platform::Cp437ToUnicode(0x7F), U'\u2302');
+  for (int b = 0x80; b < 0x100; ++b)
+    EXPECT_EQ(platform::Cp437ToUnicode(static_cast<std::uint8_t>(b)), kChartHigh[b - 0x80]) << b;
+}
+
+TEST(Cp437, UnicodeLeadsBackToTheByte) {
+  for (int b = 0x01; b < 0x100; ++b) {
+    auto byte = static_cast<std::uint8_t>(b);
+    EXPECT_EQ(platform::UnicodeToCp437(platform::Cp437ToUnicode(byte)), byte) << b;
+  }
+  struct Case {
+    char32_t unicode;
+    std::optional<std::uint8_t> byte;
+  };
+  const Case cases[] = {
+      {U' ', 0x20},      {U'\u03B2', 0xE1},    {U'\u03BC', 0xE6},
+      {U'\u2126', 0xEA}, {U'€', std::nullopt}, {U'\u00C0', std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::UnicodeToCp437(c.unicode), c.byte) << static_cast<unsigned>(c.unicode);
+}
+
+TEST(Cp437, NarrowGlyphsArePrintableAsciiOrLineDrawing) {
+  const std::string_view acsLetters = "`afghijklmnopqrstuvwxyz{|}~+,-.0";
+  for (int b = 0; b < 0x100; ++b) {
+    platform::NarrowGlyph g = platform::Cp437ToNarrow(static_cast<std::uint8_t>(b));
+    if (g.lineDrawing)
+      EXPECT_NE(acsLetters.find(g.ch), std::string_view::npos) << b;
+    else
+      EXPECT_TRUE(g.ch >= 0x20 && g.ch < 0x7F) << b;
+  }
+  // The frame characters and a few stand-ins.
+  struct Case {
+    std::uint8_t byte;
+    bool lineDrawing;
+    char ch;
+  };
+  const Case cases[] = {
+      {0xC9, true, 'l'},  {0xBB, true, 'k'},  {0xC8, true, 'm'},  {0xBC, true, 'j'},
+      {0xCD, true, 'q'},  {0xBA, true, 'x'},  {0xCC, true, 't'},  {0xB9, true, 'u'},
+      {0xC5, true, 'n'},  {0xDB, true, '0'},  {0xB1, true, 'a'},  {0xF8, true, 'f'},
+      {'A', false, 'A'},  {0x82, false, 'e'}, {0x9A, false, 'U'}, {0x00, false, ' '},
+      {0x7F, false, '^'}, {0xFF, false, ' '},
+  };
+  for (const Case& c : cases) {
+    platform::NarrowGlyph g = platform::Cp437ToNarrow(c.byte);
+    EXPECT_EQ(g.lineDrawing, c.lineDrawing) << int{c.byte};
+    EXPECT_EQ(g.ch, c.ch) << int{c.byte};
+  }
+}
+
+TEST(TerminalKeys, TypedCharactersBecomeDosBytes) {
+  struct Case {
+    char32_t typed;
+    std::optional<std::uint8_t> byte;
+  };
+  const Case cases[] = {
+      {U'a', 'a'},
+      {U'~', '~'},
+      {U'\t', 9},
+      {27, 27},
+      {127, 8},
+      {8, 8},
+      {10, 13},
+      {13, 13},
+      {1, 1},  // Ctrl+A reaches the line editor
+      {U'é', 130},
+      {U'ü', 129},
+      {U'ß', 0xE1},
+      {U'░', 0xB0},
+      {U'€', std::nullopt},
+      {0, std::nullopt},
+      // glyphs of bytes below 80h are no keys (a heart is not Ctrl+C)
+      {U'♥', std::nullopt},
+      {U'☺', std::nullopt},
+      {U'\u2302', std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::DosByteForChar(c.typed), c.byte) << static_cast<unsigned>(c.typed);
+}
+
+TEST(TerminalKeys, AlternateSequencesOfCommonTerminals) {
+  std::map<std::string, std::uint8_t> table;
+  for (const platform::KeySequence& k : platform::AlternateKeySequences()) {
+    ASSERT_EQ(k.sequence[0], '\033') << k.sequence + 1;
+    EXPECT_TRUE(table.emplace(k.sequence, k.scan).second) << "twice: " << k.sequence + 1;
+  }
+  const std::map<std::string, std::uint8_t> expected = {
+      {"\033OP", 59},   {"\033[11~", 59}, {"\033[[A", 59},  {"\033OS", 62},   {"\033[[E", 63},
+      {"\033[15~", 63}, {"\033[17~", 64}, {"\033[18~", 65}, {"\033[21~", 68}, {"\033[1~", 71},
+      {"\033[7~", 71},  {"\033[H", 71},   {"\033OH", 71},   {"\033[4~", 79},  {"\033[8~", 79},
+      {"\033[F", 79},   {"\033OF", 79},   {"\033[A", 72},   {"\033OA", 72},   {"\033OB", 80},
+      {"\033[D", 75},   {"\033OC", 77},   {"\033[3~", 83},  {"\033[6~", 81},
+  };
+  for (const auto& [sequence, scan] : expected) {
+    auto it = table.find(sequence);
+    ASSERT_NE(it, table.end()) << sequence.substr(1);
+    EXPECT_EQ(it->second, scan) << sequence.substr(1);
+  }
+}
+
+TEST(TerminalColours, TextModeColoursToCursesColours) {
+  const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(platform::CursesColour(c), expected[c]) << c;
+}
+
+TEST(TerminalColours, ModeFollowsWhatTheTerminalHas) {
+  struct Case {
+    bool hasColours;
+    int colours;
+    int pairs;
+    ColourMode mode;
+  };
+  const Case cases[] = {
+      {true, 256, 65536, ColourMode::Sixteen}, {true, 16, 129, ColourMode::Sixteen},
+      {true, 16, 128, ColourMode::Eight},      {true, 8, 64, ColourMode::Eight},
+      {true, 8, 32, ColourMode::Mono},         {true, 2, 64, ColourMode::Mono},
+      {false, 256, 65536, ColourMode::Mono},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::ChooseColourMode(c.hasColours, c.colours, c.pairs), c.mode)
+        << c.colours << " colours, " << c.pairs << " pairs";
+}
+
+// Every attribute uses a pair that is set up, never pair 0, with the
+// attribute's colours (or, for a cell shown blank, its background).
+TEST(TerminalColours, EveryAttributeHasASetUpPairWithItsColours) {
+  struct Case {
+    ColourMode mode;
+    int pairs;
+  };
+  for (Case c : {Case{ColourMode::Sixteen, 65536}, Case{ColourMode::Eight, 256},
+                 Case{ColourMode::Eight, 64}}) {
+    std::map<int, platform::PairColours> set;
+    for (const platform::PairColours& p : platform::ColourPairs(c.mode, c.pairs)) {
+      EXPECT_GT(p.pair, 0);
+      EXPECT_LT(p.pair, c.pairs);
+      EXPECT_TRUE(set.emplace(p.pair, p).second) << "pair " << p.pair << " set up twice";
+    }
+    for (int a = 0; a < 256; ++a) {
+      SCOPED_TRACE(testing::Message() << "attr " << a << ", " << c.pairs << " pairs");
+      const int fg = a & 0x0F, bg = (a >> 4) & 7;
+      for (bool blank : {false, true}) {
+        auto attr = static_cast<std::uint8_t>(a);
+        CellStyle s = blank ? platform::StyleForBlank(attr, c.mode, c.pairs)
+                            : platform::StyleForAttr(attr, c.mode, c.pairs);
+        auto it = set.find(s.pair);
+        ASSERT_NE(it, set.end()) << "pair " << s.pair << " not set up";
+        EXPECT_EQ(it->second.bg, platform::CursesColour(bg));
+        EXPECT_FALSE(s.underline || s.reverse);
+        if (blank) {
+          EXPECT_FALSE(s.bold || s.blink);
+          continue;
+        }
+        EXPECT_EQ(s.blink, (a & 0x80) != 0);
+        if (s.blank) {
+          EXPECT_EQ(fg & 7, bg);  // only a colour on itself may be shown as a blank
+          continue;
+        }
+        if (c.mode == ColourMode::Sixteen) {
+          EXPECT_EQ(it->second.fg, platform::CursesColour(fg));
+          EXPECT_FALSE(s.bold);
+        } else {
+          EXPECT_EQ(it->second.fg, platform::CursesColour(fg & 7));
+          EXPECT_EQ(s.bold, (fg & 8) != 0);
+        }
+      }
+    }
+  }
+}
+
+TEST(TerminalColours, BlanksDifferOnlyInBackground) {
+  for (ColourMode mode : {ColourMode::Sixteen, ColourMode::Eight}) {
+    for (int a = 0; a < 256; ++a) {
+      CellStyle s = platform::StyleForBlank(static_cast<std::uint8_t>(a), mode, 256);
+      CellStyle same = platform::StyleForBlank(static_cast<std::uint8_t>(a & 0x70), mode, 256);
+      EXPECT_EQ(s.pair, same.pair) << a;
+    }
+  }
+}
+
+TEST(TerminalColours, MonochromeAsTheMonochromeAdapterShowedIt) {
+  struct Case {
+    std::uint8_t attr;
+    bool bold, underline, reverse, blink;
+    bool blankUnderline, blankReverse;
+  };
+  const Case cases[] = {
+      {0x07, false, false, false, false, false, false},
+      {0x0F, true, false, false, false, false, false},
+      {0x01, false, true, false, false, true, false},
+      {0x09, true, true, false, false, true, false},
+      {0x70, false, false, true, false, false, true},
+      {0x71, false, false, true, false, false, true},
+      {0x87, false, false, false, true, false, false},
+      {0x1E, true, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "attr " << int{c.attr});
+    CellStyle s = platform::StyleForAttr(c.attr, ColourMode::Mono, 0);
+    EXPECT_EQ(s.pair, 0);
+    EXPECT_EQ(s.bold, c.bold);
+    EXPECT_EQ(s.underline, c.underline);
+    EXPECT_EQ(s.reverse, c.reverse);
+    EXPECT_EQ(s.blink, c.blink);
+    CellStyle blank = platform::StyleForBlank(c.attr, ColourMode::Mono, 0);
+    EXPECT_EQ(blank.underline, c.blankUnderline);
+    EXPECT_EQ(blank.reverse, c.blankReverse);
+    EXPECT_FALSE(blank.bold || blank.blink);
+  }
+}
+
+}  // namespace
