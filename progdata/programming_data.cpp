@@ -12,8 +12,8 @@
 
 #include "channels/channel_table.h"
 #include "console/console.h"
-#include "console/program_state.h"
 #include "link/programmer.h"
+#include "link/serial_port.h"
 #include "listfile/list_file.h"
 #include "progdata/eprom_image.h"
 #include "progdata/hex_stream.h"
@@ -25,6 +25,9 @@ constexpr int kMessagePause = 2000;
 constexpr int kDotsPerRow = 77;  // the inner window is 77 columns wide
 constexpr int kRecordsPerDot = 16;
 constexpr const char* kHexFileName = "KM3712.hex";
+// Pairs past the 128th are not used, but a longer file is still a good one;
+// only one too big to be a test-channel file at all counts as damaged.
+constexpr std::size_t kTestFileMaxPairs = 65536;
 
 // Waits for a key and reads it whole, the scan code of an extended key too.
 void ReadWholeKey() {
@@ -38,7 +41,7 @@ bool LoadTestDirection(bool receive) {
   if (lowest < 0) return true;
   const std::string name = TestChannelFileFor(receive ? RxFreq[lowest] : TxFreq[lowest]);
   std::vector<std::array<Real6, 2>> pairs;
-  const ListFileRead read = ReadChannelPairs(name, pairs, ChannelCount);
+  const ListFileRead read = ReadChannelPairs(name, pairs, kTestFileMaxPairs);
   if (read != ListFileRead::Ok) {
     GoToXY(2, 20);
     Write("FIle ");
@@ -203,7 +206,7 @@ bool SendToProgrammer(bool model201) {
   } catch (const LinkFailure& failure) {
     ReportFailure(
         dots, failure.status == LinkStatus::PortUnavailable
-                  ? "Seriele poort " + SerialDeviceName + " is niet beschikbaar. - Druk een toets"
+                  ? "Seriele poort " + SerialPortName() + " is niet beschikbaar. - Druk een toets"
                   : std::string("Programmer reageert niet. - Druk een toets"));
     return false;
   }
