@@ -242,6 +242,12 @@ void AppendResetString(const char* capability) {
   }
 }
 
+// putp writes through stdio, not through curses' own output buffer.
+void SendCapability(const char* s) {
+  putp(s);
+  std::fflush(stdout);
+}
+
 const char* Capability(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return nullptr;
@@ -387,7 +393,7 @@ bool TerminalHost::Open() {
 
   // The PC's cursor is an underline.
   if (const char* shape = Capability("Ss"); shape != nullptr && Capability("Se") != nullptr) {
-    putp(tiparm(shape, 4));
+    SendCapability(tiparm(shape, 4));
     cursorShapeReset_ = Capability("Se");
   }
 
@@ -471,7 +477,7 @@ void TerminalHost::Shutdown() {
   Present();
   open_ = false;
   gTerminalTaken = 0;
-  if (cursorShapeReset_ != nullptr) putp(cursorShapeReset_);
+  if (cursorShapeReset_ != nullptr) SendCapability(cursorShapeReset_);
   curs_set(1);
   attrset(A_NORMAL);
   keypad(stdscr, FALSE);
@@ -683,14 +689,17 @@ void TerminalHost::ShowCursor(bool visible) {
   cursorShown_ = want;
 }
 
+// A key that is already there is read without drawing first: the screen
+// of that moment lasts no time (the second byte of an extended key, typed
+// ahead keys), and drawing it would only make the cursor flicker.
 bool TerminalHost::KeyWaiting() {
-  Present();
   Pump();
-  return !Stopped() && !keys_.empty();
+  if (Stopped()) return false;
+  if (keys_.empty()) Present();
+  return !keys_.empty();
 }
 
 std::uint8_t TerminalHost::ReadKeyByte() {
-  Present();
   for (;;) {
     Pump();
     if (Stopped() || !open_) return 0;
@@ -699,8 +708,8 @@ std::uint8_t TerminalHost::ReadKeyByte() {
       keys_.pop_front();
       return key;
     }
+    Present();
     WaitForInput(-1);
-    Present();  // a resize may have come
   }
 }
 

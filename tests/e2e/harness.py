@@ -83,6 +83,10 @@ class Cell:
             ", reverse" if self.reverse else "")
 
 
+# The VT100 line-drawing set, which tmux marks with SO/SI in its captures.
+_LINE_DRAWING = dict(zip("jklmnqtuvwxa`fg~0", "\u2518\u2510\u250c\u2514\u253c\u2500\u251c\u2524"
+                         "\u2534\u252c\u2502\u2592\u25c6\u00b0\u00b1\u00b7\u2588"))
+
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 _OTHER_ESCAPE = re.compile(r"\x1b(\[[0-9;:?]*[A-Za-z]|\][^\x07\x1b]*(\x07|\x1b\\)|.)")
 
@@ -153,9 +157,11 @@ class _Pen:
 
 
 def parse_styled(text, width, height):
-    """Turns `capture-pane -e -p` output into rows of Cells. The pen carries
-    over from one line to the next, as tmux writes it."""
+    """Turns `capture-pane -e -p` output into rows of Cells, line-drawing
+    characters as their Unicode box characters. The pen carries over from one
+    line to the next, as tmux writes it."""
     pen = _Pen()
+    line_drawing = False
     rows = []
     for line in text.split("\n")[:height]:
         row = []
@@ -170,8 +176,14 @@ def parse_styled(text, width, height):
             if m:
                 pos = m.end()
                 continue
-            row.append(pen.cell(line[pos]))
+            char = line[pos]
             pos += 1
+            if char in "\x0e\x0f":
+                line_drawing = char == "\x0e"
+                continue
+            if line_drawing:
+                char = _LINE_DRAWING.get(char, char)
+            row.append(pen.cell(char))
         while len(row) < width:
             row.append(pen.cell(" "))
         rows.append(row[:width])
