@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "app/main_menu.h"
@@ -10,6 +11,7 @@
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
+#include "listfile/list_file.h"
 #include "link/serial_port.h"
 #include "platform/program_end.h"
 #include "platform/video.h"
@@ -45,6 +47,19 @@ void StartUp(const std::vector<std::string>& args) {
   platform::EndProgram(0, "Einde programma\n");
 }
 
+// A hang-up or SIGTERM must not cost the user the list typed since the last
+// load or save: it goes into the first free HERSTELn.km3, which F3 loads.
+std::string SaveRecoveryFile() {
+  if (!ChannelTableChanged()) return {};
+  for (int n = 1; n < 10000; ++n) {
+    std::string name = "HERSTEL" + std::to_string(n) + ".km3";
+    if (std::filesystem::exists(FindListFile(name))) continue;
+    if (!WriteListFile(name)) return "Lijst kon niet worden bewaard.\n";
+    return "Lijst bewaard in " + name + ".\n";
+  }
+  return "Lijst kon niet worden bewaard.\n";
+}
+
 }  // namespace
 
 std::string FormatDateText(int day, int month, int year) {
@@ -68,6 +83,8 @@ ProgramResult RunProgram(const std::vector<std::string>& args) {
     result.exitCode = end.code;
     result.trailer = end.trailer;
     result.cause = end.cause;
+    if (end.cause == platform::StopRequest::Terminate || end.cause == platform::StopRequest::HangUp)
+      result.trailer += SaveRecoveryFile();
   } catch (const Real6Error& error) {
     try {
       platform::RunError(error.code, error.operation);

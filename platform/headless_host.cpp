@@ -35,6 +35,10 @@ std::uint8_t HeadlessHost::ReadKeyByte() {
   ++presents;
   idlePolls_ = 0;
   if (TakeBreak()) return 0;
+  if (keys.empty() && stopWhenKeysRunOut != StopRequest::None) {
+    stop = stopWhenKeysRunOut;
+    return 0;
+  }
   if (keys.empty()) throw KeysExhausted{};
   std::uint8_t k = keys.front();
   keys.pop_front();

@@ -41,6 +41,9 @@ class HeadlessHost : public Host {
 
   std::deque<std::uint8_t> keys;
   StopRequest stop = StopRequest::None;
+  // When set, running out of keys raises this request (a hang-up, say)
+  // instead of throwing KeysExhausted.
+  StopRequest stopWhenKeysRunOut = StopRequest::None;
   Date today{21, 12, 1993};
   bool colour = true;
   std::int64_t nowUs = 0;  // the virtual clock
