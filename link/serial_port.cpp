@@ -146,6 +146,9 @@ void SendText(std::string_view text) {
   if (text.empty()) return;
   Guarded([&] {
     EnsureOpen();
+    // Sending is a wait on the line: show what the screen has gained, the
+    // progress dots above all.
+    Host().Present();
     for (char c : text) SendByte(static_cast<std::uint8_t>(c));
   });
 }
