@@ -1,0 +1,145 @@
+"""F5 to the two device programmers over a real pseudo-terminal pair: socat
+joins the program's end to a peer that plays the programmer. The streams
+must be the ones both programmers expect, record for record, and a
+programmer that never answers must give the message within the bound."""
+
+import fcntl
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import Session, run_tests
+from programmer_peer import ProgrammerPeer, check_records
+
+MODEL_201_SET_UP = b"4BA4@\r8000<\r8000;\rI\r"
+SERIES_22_COPY = b"CO PO 8000 FFFF TO RA 0"
+SERIES_22_CLOSE = b"CO RA 0 8000 TO DE 0 79 33\r"
+FIRST_RECORD = b":108000000000000000000000000000000000000070"
+NO_RESPONSE = "Programmer reageert niet. - Druk een toets"
+TRANSFER_SECONDS = 120  # 90 KB at 9600 baud would take 94 s; a pty is faster
+PROBE_BOUND = 30
+
+
+class ProgrammerLink(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which("socat") is None:
+            raise unittest.SkipTest("socat is needed for the serial line")
+        cls.dir = tempfile.mkdtemp(prefix="km-")
+        cls.program_end = os.path.join(cls.dir, "a")
+        cls.peer_end = os.path.join(cls.dir, "b")
+        cls.socat = subprocess.Popen(
+            ["socat", "pty,rawer,link=" + cls.program_end, "pty,rawer,link=" + cls.peer_end],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 5
+        while not (os.path.exists(cls.program_end) and os.path.exists(cls.peer_end)):
+            if time.monotonic() > deadline or cls.socat.poll() is not None:
+                raise RuntimeError("socat made no pseudo-terminal pair")
+            time.sleep(0.02)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.socat.terminate()
+        cls.socat.wait(timeout=5)
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def start(self, peer=None, serial=None):
+        session = Session(args=["--serial=" + (serial or self.program_end)])
+        session.start()
+        self.addCleanup(session.close)
+        session.wait_for("Maak keuze uit")
+        if peer:
+            peer.start()
+            self.addCleanup(peer.stop)
+        return session
+
+    def output_menu(self, session, key):
+        session.send("F5")
+        session.wait_for("Maak uw keuze uit")
+        session.send(key)
+
+    @staticmethod
+    def window_text(lines):
+        """The inner window's rows run together, as a long text wraps in it."""
+        return "".join(line[1:78] for line in lines[3:23])
+
+    def assert_port_free(self):
+        fd = os.open(self.program_end, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        finally:
+            os.close(fd)
+
+    def test_both_programmers_get_their_streams(self):
+        peer = ProgrammerPeer(self.peer_end)
+        session = self.start(peer)
+
+        # The HEX file of the same image gives the records to expect.
+        self.output_menu(session, "F1")
+        session.wait_for("Maak keuze uit")
+        with open(os.path.join(session.workdir, "KM3712.hex"), "rb") as f:
+            records = f.read().replace(b"\r\n", b"\r")
+        self.assertTrue(records.startswith(FIRST_RECORD + b"\r"))
+        self.assertTrue(records.endswith(b"\r:00000001\r"))
+        self.assertEqual(peer.received(), b"", "the HEX file sends nothing")
+
+        self.output_menu(session, "F2")
+        stream = peer.wait_for(b"\rP\r", TRANSFER_SECONDS)
+        self.assertEqual(stream, b"\x1b" + b"H\r" + MODEL_201_SET_UP + records + b"P\r")
+        self.assertEqual(peer.answers, 1)
+        self.assertEqual(check_records(stream), [])
+        session.wait_for("Maak keuze uit")
+        self.assert_port_free()
+
+        peer.clear()
+        self.output_menu(session, "F3")
+        stream = peer.wait_for(SERIES_22_CLOSE, TRANSFER_SECONDS)
+        self.assertEqual(stream, b"\x1b" + SERIES_22_COPY + records + SERIES_22_CLOSE)
+        self.assertEqual(check_records(stream), [])
+        session.wait_for("Maak keuze uit")
+        self.assert_port_free()
+
+    def test_a_silent_programmer_gives_the_message_within_the_bound(self):
+        peer = ProgrammerPeer(self.peer_end, silent=True)
+        session = self.start(peer)
+        self.output_menu(session, "F2")
+        started = time.monotonic()
+        session.wait_for(NO_RESPONSE, PROBE_BOUND + 10)
+        took = time.monotonic() - started
+        self.assertGreaterEqual(took, PROBE_BOUND - 1)
+        self.assertLess(took, PROBE_BOUND + 5)
+        # Only the probe went out, about ten times a second.
+        stream = peer.received()
+        probes = stream.count(b"H\r")
+        self.assertEqual(stream, b"\x1b" + b"H\r" * probes)
+        self.assertGreater(probes, 200)
+        self.assertLessEqual(probes, 310)
+        self.assertNotIn("Overgedragen", "\n".join(session.lines()))
+        self.assert_port_free()
+
+        session.type("x")
+        session.wait_for("Maak uw keuze uit")
+        session.send("F4")
+        session.wait_for("Maak keuze uit")
+
+    def test_a_port_that_cannot_be_had(self):
+        missing = os.path.join(self.dir, "c")
+        held = os.open(self.program_end, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, held)
+        fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        for device in (missing, self.program_end):
+            with self.subTest(device=device):
+                session = self.start(serial=device)
+                self.output_menu(session, "F3")
+                message = "Seriele poort %s is niet beschikbaar. - Druk een toets" % device
+                session.wait_for(lambda lines: message in self.window_text(lines))
+                session.type("x")
+                session.wait_for("Maak uw keuze uit")
+                session.close()
+
+
+if __name__ == "__main__":
+    run_tests("programmer_e2e")
