@@ -1,14 +1,17 @@
 """Runs the built program in a real terminal and reads the terminal back.
 
-Each Session owns a private tmux server (its own -L socket) with one pane of
+Each Session owns a private tmux server (its own socket) with one pane of
 exactly the asked size, running the program in a temporary working
 directory; when the program ends, a plain shell takes over the pane so that
 a test can prove the terminal is still usable. The exit code is written to a
-file rather than the screen, so that the screen shows what the program left.
+file rather than the screen, so that the screen shows what the program left;
+the program's directory holds only what the test put there and what the
+program wrote.
 
 The binary comes from KM3712_BINARY, the test fixtures from KM3712_FIXTURES.
 """
 
+import atexit
 import os
 import re
 import shlex
@@ -205,6 +208,16 @@ def screen_differences(before, after, limit=8):
     return "\n".join(diffs)
 
 
+# Sessions not yet closed; whatever a test leaves open is closed at exit.
+_open_sessions = set()
+
+
+@atexit.register
+def _close_all():
+    for session in list(_open_sessions):
+        session.close()
+
+
 class Session:
     """The program in a tmux pane of width x height.
 
@@ -221,7 +234,10 @@ class Session:
         self.binary = binary or binary_path()
         self.socket = "km3712-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.workdir = tempfile.mkdtemp(prefix="km3712-e2e-")
-        self.exit_file = os.path.join(self.workdir, ".exit-code")
+        # The tmux socket and the exit code live apart from the program's
+        # directory, and go with the session.
+        self.private = tempfile.mkdtemp(prefix="km3712-e2e-tmux-")
+        self.exit_file = os.path.join(self.private, "exit-code")
         for f in files:
             shutil.copy(f, self.workdir)
         self._started = False
@@ -239,6 +255,7 @@ class Session:
     def _env(self):
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
         env["LANG"] = self.lang
+        env["TMUX_TMPDIR"] = self.private
         env.pop("TMUX", None)
         return env
 
@@ -257,6 +274,15 @@ class Session:
         command = "cd %s && %s %s; echo $? > %s; exec sh" % (
             shlex.quote(self.workdir), shlex.quote(self.binary),
             " ".join(shlex.quote(a) for a in self.args), shlex.quote(self.exit_file))
+        _open_sessions.add(self)
+        try:
+            self._start_server(command)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_server(self, command):
+        self._started = True
         self.tmux("start-server", ";",
                   "set-option", "-g", "status", "off", ";",
                   "set-option", "-g", "default-terminal", self.term, ";",
@@ -266,13 +292,14 @@ class Session:
                   "new-session", "-d", "-s", "km", "-x", str(self.width), "-y", str(self.height),
                   "-e", "LANG=" + self.lang, "-e", "PS1=$ ", "-e", "ENV=",
                   "sh", "-c", command)
-        self._started = True
 
     def close(self):
+        _open_sessions.discard(self)
         if self._started:
             self.tmux("kill-server", check=False)
             self._started = False
         shutil.rmtree(self.workdir, ignore_errors=True)
+        shutil.rmtree(self.private, ignore_errors=True)
 
     # -- keys ---------------------------------------------------------------
 
