@@ -3,5 +3,3 @@
 #include "print/print_screen.h"
 #include "progdata/programming_data.h"
 
-void OpenPrinterChannel() {}
-void PrintListScreen() {}

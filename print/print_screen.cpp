@@ -1,0 +1,134 @@
+#include "print/print_screen.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "channels/channel_table.h"
+#include "console/console.h"
+#include "console/program_state.h"
+#include "console/toolkit.h"
+#include "platform/host.h"
+#include "platform/printer.h"
+#include "print/printed_list.h"
+
+namespace {
+
+constexpr int kNameLength = 35;
+constexpr int kProjectLength = 8;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr int kIdlePollUs = 10000;
+
+// Chosen from PrinterDestination on first use, which comes after the
+// options are read, and kept for the rest of the run.
+std::unique_ptr<platform::Printer> channel;
+
+platform::Printer& PrinterChannel() {
+  if (platform::Printer* test = platform::PrinterForTests()) return *test;
+  if (!channel) channel = platform::MakePrinter(PrinterDestination);
+  return *channel;
+}
+
+std::uint8_t Capital(std::uint8_t ch) {
+  return ch >= 'a' && ch <= 'z' ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch;
+}
+
+bool Allowed(int maxLength, std::uint8_t ch) {
+  bool digit = ch >= '0' && ch <= '9';
+  if (maxLength == kProjectLength) return digit || ch == 'M';
+  return digit || ch == ' ' || ch == '.' || (ch >= 'A' && ch <= 'Z');
+}
+
+std::uint8_t NextPolledChar() {
+  std::uint8_t ch = 0;
+  while (!PollKey(ch)) platform::CurrentHost().Sleep(kIdlePollUs);
+  return ch;
+}
+
+void AskData(std::string& name, std::string& project) {
+  for (;;) {
+    SetTextColour(11);
+    GoToXY(9, 7);
+    Write("Voer de naam van de klant in: ");
+    ScreenX = 39;
+    ScreenY = 7;
+    SetTextColour(15);
+    ReadPrintField(kNameLength, name);
+
+    SetTextColour(11);
+    GoToXY(9, 9);
+    Write("Voer het projectnummer in: ");
+    ScreenX = 37;
+    ScreenY = 9;
+    SetTextColour(15);
+    ReadPrintField(kProjectLength, project);
+
+    SetTextColour(10);
+    GoToXY(9, 13);
+    Write("Gegevens goed ingevoerd? ");
+    SetTextColour(12);
+    Write("J/N");
+    GoToXY(WhereX() - 3, WhereY());
+
+    std::uint8_t answer = Capital(ReadKey());
+    if (answer == kEnter || answer == 'J') return;
+    name.clear();
+    project.clear();
+  }
+}
+
+void Notice(const char* text) {
+  SetTextColour(12);
+  GoToXY(9, 13);
+  Write(text);
+  ReadKey();
+}
+
+}  // namespace
+
+void OpenPrinterChannel() { channel.reset(); }
+
+void ReadPrintField(int maxLength, std::string& text) {
+  std::uint8_t ch = 0;
+  do {
+    GoToXY(ScreenX, ScreenY);
+    ch = Capital(NextPolledChar());
+    if (Allowed(maxLength, ch)) {
+      WriteChar(ch);
+      ++ScreenX;
+      text.push_back(static_cast<char>(ch));
+    } else if (ch == kBackspace) {
+      if (!text.empty()) {
+        text.pop_back();
+        GoToXY(ScreenX - 1, ScreenY);
+        Write(" ");
+        --ScreenX;
+      } else {
+        WriteChar(7);
+      }
+    }
+  } while (ch != kEnter && static_cast<int>(text.size()) < maxLength);
+}
+
+bool PrinterReady() { return PrinterChannel().Ready(); }
+
+void PrintListScreen() {
+  ClearWindow();
+  std::string name;
+  std::string project;
+
+  SetWindow(1, 1, 79, 25);
+  SetTextColour(12);
+  GoToXY(25, 2);
+  Write("Printen van gegevens op papier");
+
+  AskData(name, project);
+
+  if (!PrinterReady()) {
+    Notice("Printer is niet gereed - Druk een toets ");
+    return;
+  }
+  // A printer that fails on the way costs the printout, not the list.
+  if (!PrinterChannel().Print(PrintedList(ChannelTable, name, project, DateText)))
+    Notice("Printer fout - Druk een toets");
+}
