@@ -1,7 +1,6 @@
 #include "progdata/output_menu.h"
 
 #include <cstdint>
-#include <string>
 
 #include "console/console.h"
 #include "console/toolkit.h"
@@ -29,7 +28,8 @@ int OutputMenu() {
   SetTextColour(kRed);
   for (int key = 1; key <= 4; ++key) {
     GoToXY(30, 4 + 2 * key);
-    Write("F" + std::to_string(key));
+    Write("F");
+    WriteChar(static_cast<std::uint8_t>('0' + key));
   }
   SetTextColour(kGreen);
   for (int key = 1; key <= 4; ++key) {

@@ -112,7 +112,7 @@ class HexFile {
   }
 
   bool Commit() {
-    const bool flushed = fsync(fd_) == 0;
+    const bool flushed = fdatasync(fd_) == 0;
     const bool closed = close(fd_) == 0;
     fd_ = -1;
     if (!flushed || !closed || rename(temp_.c_str(), target_.c_str()) != 0) return false;

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""The time to build the EPROM image of a full list (128 channels, 256
+frequencies) and write it as KM3712.hex, beside srec_cat turning the same
+32 KB image into Intel HEX with 16-byte records.
+
+The program runs in a pseudo-terminal of 80x25 (TERM=xterm-256color) with a
+script of keys: F3 loads the full list, then F5 and F1 are typed together
+and the clock runs until KM3712.hex appears, which it does only once the
+file is complete, flushed and renamed into place. That span holds the key
+decoding, the whole image (every synthesizer word and the test channels),
+the output menu's frame, the 2049 records and their dots. srec_cat is timed
+as a whole process, start to exit, on the image read back from that file.
+
+    bench/hex_bench.py [BINARY] [--runs N]
+
+BINARY defaults to $KM3712_BINARY, else build/release/km3712.
+Target: faster than srec_cat (ratio below 1).
+"""
+
+import argparse
+import fcntl
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+from fractions import Fraction
+
+QUIET = 0.25  # seconds without output after which the program waits for a key
+F1, F3, F5, F7 = b"\x1bOP", b"\x1bOR", b"\x1b[15~", b"\x1b[18~"
+ESC = b"\x1b"
+
+
+def real6(text):
+    """The six bytes of a positive frequency, cut to 39 fraction bits."""
+    value = Fraction(text)
+    exponent = 0
+    while value >= 2:
+        value /= 2
+        exponent += 1
+    while value < 1:
+        value *= 2
+        exponent -= 1
+    fraction = int((value - 1) * 2 ** 39)
+    return bytes([exponent + 129]) + fraction.to_bytes(5, "little")
+
+
+def list_bytes(pairs):
+    return b"".join(real6(tx) + real6(rx) for tx, rx in pairs)
+
+
+def full_list():
+    """128 channels in the 150 MHz band, each direction on its own 12.5 kHz
+    raster, so that every frequency has a synthesizer setting."""
+    return [("%.4f" % (150 + 0.0125 * n), "%.4f" % (160 + 0.0125 * n)) for n in range(128)]
+
+
+class Program:
+    """The binary in a pty; a thread drains its output so it never blocks."""
+
+    def __init__(self, binary, workdir):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        self.process = subprocess.Popen(
+            [binary, "--serial=/dev/null"], stdin=slave, stdout=slave, stderr=slave,
+            cwd=workdir, env=env, start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        self.output = bytearray()
+        self.mark = 0
+        self.last_output = time.monotonic()
+        self.lock = threading.Lock()
+        self.reader = threading.Thread(target=self._drain, daemon=True)
+        self.reader.start()
+
+    def _drain(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.output += chunk
+                self.last_output = time.monotonic()
+
+    def quiet(self, timeout=10.0):
+        """Waits until the program has written something since the last
+        call and then nothing for QUIET seconds: it waits for a key. Keys
+        typed before its first frame could be lost as the terminal is set up."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                idle = time.monotonic() - self.last_output
+                wrote = len(self.output) > self.mark
+            if wrote and idle >= QUIET:
+                with self.lock:
+                    self.mark = len(self.output)
+                return
+            time.sleep(0.01)
+        raise RuntimeError("the program wrote nothing, or keeps writing")
+
+    def seen(self, text):
+        with self.lock:
+            return text in self.output
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def close(self):
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        self.reader.join(timeout=1)
+
+
+def time_hex_file(binary, workdir):
+    """Seconds from typing F5 F1 to a complete KM3712.hex, in one run."""
+    target = os.path.join(workdir, "KM3712.hex")
+    if os.path.exists(target):
+        os.remove(target)
+    program = Program(binary, workdir)
+    try:
+        program.quiet()
+        program.send(F3)
+        program.quiet()
+        program.send(b"full\r")
+        program.quiet()
+        if not program.seen(b"geladen"):
+            raise RuntimeError("F3 did not load the list")
+        program.send(ESC)
+        program.quiet()
+        start = time.perf_counter()
+        program.send(F5 + F1)
+        while not os.path.exists(target):
+            if program.process.poll() is not None or time.perf_counter() - start > 30:
+                raise RuntimeError("no KM3712.hex")
+            time.sleep(0.0001)
+        took = time.perf_counter() - start
+        program.quiet()
+        for text in (b"niet beschikbaar", b"geen instelling", b"kan niet"):
+            if program.seen(text):
+                raise RuntimeError("a message slowed the run: %r" % text)
+        program.send(F7)
+    finally:
+        program.close()
+    return took
+
+
+def image_from_hex(path):
+    image = bytearray(b"\xff" * 0x8000)
+    with open(path, "rb") as f:
+        for line in f.read().split(b"\r\n"):
+            if not line.startswith(b":10"):
+                continue
+            data = bytes.fromhex(line[1:].decode("ascii"))
+            address = (data[1] << 8) | data[2]
+            image[address - 0x8000:address - 0x7FF0] = data[4:20]
+    return bytes(image)
+
+
+def time_srec_cat(workdir):
+    start = time.perf_counter()
+    subprocess.run(["srec_cat", "img.bin", "-Binary", "-offset", "0x8000", "-o", "out.hex",
+                    "-Intel", "-Output_Block_Size=16"], cwd=workdir, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def summary(seconds):
+    ms = [s * 1000 for s in seconds]
+    return "median %.2f ms, best %.2f ms, worst %.2f ms" % (statistics.median(ms), min(ms), max(ms))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary", nargs="?",
+                        default=os.environ.get("KM3712_BINARY", "build/release/km3712"))
+    parser.add_argument("--runs", type=int, default=20)
+    options = parser.parse_args()
+    binary = os.path.abspath(options.binary)
+    if not os.access(binary, os.X_OK):
+        sys.exit("no program at %s (make build, or name one)" % binary)
+    if shutil.which("srec_cat") is None:
+        sys.exit("srec_cat is needed (package srecord)")
+
+    with tempfile.TemporaryDirectory(prefix="km3712-hex-bench-") as workdir:
+        with open(os.path.join(workdir, "full.km3"), "wb") as f:
+            f.write(list_bytes(full_list()))
+        # 128 test channels too, so that every slot of the image is computed.
+        with open(os.path.join(workdir, "VHF2TEST.KM3"), "wb") as f:
+            f.write(list_bytes([("%.4f" % (146 + 0.025 * t), "%.4f" % (156 + 0.025 * t))
+                                for t in range(128)]))
+
+        # A first run, not counted, warms the caches and gives the image; then
+        # the two take turns, so that a busy machine slows both alike.
+        time_hex_file(binary, workdir)
+        with open(os.path.join(workdir, "img.bin"), "wb") as f:
+            f.write(image_from_hex(os.path.join(workdir, "KM3712.hex")))
+        time_srec_cat(workdir)
+        ours, theirs = [], []
+        for _ in range(options.runs):
+            ours.append(time_hex_file(binary, workdir))
+            theirs.append(time_srec_cat(workdir))
+        size = os.path.getsize(os.path.join(workdir, "KM3712.hex"))
+
+    print("image of 256 frequencies + HEX file (%d bytes): %s" % (size, summary(ours)))
+    print("srec_cat, 32 KB image to Intel HEX:            %s" % summary(theirs))
+    ratio = statistics.median(ours) / statistics.median(theirs)
+    print("ratio (program / srec_cat, medians over %d runs): %.2f, target %s" % (
+        options.runs, ratio, "met" if ratio < 1 else "MISSED"))
+
+
+if __name__ == "__main__":
+    main()
