@@ -23,10 +23,10 @@ test: setup
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON >/dev/null
 	cmake --build $(SANITIZE) -j $(JOBS)
 	cd $(SANITIZE) && ctest --output-on-failure --no-tests=error -j $(JOBS)
-	cd $(DEBUG) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 	cmake -S . -B $(FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS)
 	cd $(FUZZ) && ctest --output-on-failure --no-tests=error
+	cd $(DEBUG) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
