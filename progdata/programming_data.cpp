@@ -89,10 +89,10 @@ class HexFile {
         return false;
     }
     std::string pattern = std::string(kHexFileName) + ".XXXXXX";
-    fd_ = mkstemp(pattern.data());
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
     temp_ = pattern;
-    // mkstemp leaves the file to its owner alone; give it a new file's mode.
+    // The temporary file is its owner's alone; give it a new file's mode.
     const mode_t mask = umask(0);
     umask(mask);
     if (fchmod(fd_, 0666 & ~mask) != 0) return false;
