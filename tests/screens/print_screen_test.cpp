@@ -1,0 +1,316 @@
+// F6: the two fields, the confirmation, a printer that is not ready and one
+// that fails during the printout.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "channels/channel_table.h"
+#include "platform/printer.h"
+#include "print/printed_list.h"
+#include "screen_fixture.h"
+
+namespace {
+
+constexpr std::uint8_t kGreen = 0x02, kLightGreen = 0x0A, kLightCyan = 0x0B, kLightRed = 0x0C,
+                       kWhite = 0x0F;
+constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
+
+// The headless host, plus a hook that fills the channel table once start-up
+// has cleared it (at the first key read of a run).
+class ProbeHost : public platform::HeadlessHost {
+ public:
+  std::uint8_t ReadKeyByte() override {
+    if (std::exchange(armed, false) && beforeFirstKey) beforeFirstKey();
+    return HeadlessHost::ReadKeyByte();
+  }
+
+  bool armed = false;
+  std::function<void()> beforeFirstKey;
+};
+
+void FillTable(ChannelTableRecord& table) {
+  table.TxFreq[0] = ParseFreq("145.5");
+  table.RxFreq[0] = ParseFreq("145.5");
+  table.RxFreq[9] = ParseFreq("430.0125");
+}
+
+class PrintScreenTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    platform::SetHost(&probe);
+    probe.idlePollLimit = 50;
+    probe.beforeFirstKey = [] { FillTable(ChannelTable); };
+    platform::SetPrinterForTests(&printer);
+  }
+  void TearDown() override {
+    platform::SetPrinterForTests(nullptr);
+    ScreenTest::TearDown();
+  }
+
+  ProgramResult Run(const std::vector<std::string>& args = {}) {
+    probe.armed = true;
+    return ScreenTest::Run(args);
+  }
+  void Keys(const std::vector<std::uint8_t>& keys) {
+    probe.keys.insert(probe.keys.end(), keys.begin(), keys.end());
+  }
+  bool AtMainMenu() const { return Text(30, 2, 19) == "KM3712 - Keuze Menu"; }
+  static std::string Printout(const std::string& name, const std::string& project) {
+    ChannelTableRecord table;
+    FillTable(table);
+    return PrintedList(table, name, project, "21/12/1993");
+  }
+
+  ProbeHost probe;
+  platform::RecordingPrinter printer;
+};
+
+TEST_F(PrintScreenTest, TitleAndFirstPrompt) {
+  probe.Extended(scan::F6);
+  ProgramResult result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_EQ(Text(25, 2, 30), "Printen van gegevens op papier");
+  EXPECT_TRUE(RunHasAttr(25, 2, 30, kLightRed));
+  EXPECT_EQ(Text(4, 2, 13), "Tessorim B.V.");
+  EXPECT_TRUE(RunHasAttr(4, 2, 13, kGreen));
+  EXPECT_EQ(Text(68, 2, 10), "21/12/1993");
+  EXPECT_EQ(Text(9, 7, 30), "Voer de naam van de klant in: ");
+  EXPECT_TRUE(RunHasAttr(9, 7, 30, kLightCyan));
+  for (int row = 4; row <= 23; ++row) {
+    if (row == 7) continue;
+    EXPECT_EQ(Text(2, row, 77), std::string(77, ' ')) << row << "\n" << Dump();
+  }
+  EXPECT_EQ(Text(1, 1, 1), "\xC9");  // the menu's frame stays
+  EXPECT_EQ(CursorColumn(), 39);
+  EXPECT_EQ(CursorRow(), 7);
+  EXPECT_TRUE(CursorVisible());
+}
+
+TEST_F(PrintScreenTest, SecondPromptAndConfirmation) {
+  probe.Extended(scan::F6);
+  probe.Type("radio\r");
+  ProgramResult result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_EQ(Text(39, 7, 5), "RADIO");
+  EXPECT_TRUE(RunHasAttr(39, 7, 5, kWhite));
+  EXPECT_EQ(Text(9, 9, 28), "Voer het projectnummer in:  ");
+  EXPECT_TRUE(RunHasAttr(9, 9, 27, kLightCyan));
+  EXPECT_EQ(CursorColumn(), 37);
+  EXPECT_EQ(CursorRow(), 9);
+
+  probe.keys.clear();
+  probe.Extended(scan::F6);
+  probe.Type("radio\r12\r");
+  result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_EQ(Text(37, 9, 2), "12");
+  EXPECT_TRUE(RunHasAttr(37, 9, 2, kWhite));
+  EXPECT_EQ(Text(9, 13, 28), "Gegevens goed ingevoerd? J/N");
+  EXPECT_TRUE(RunHasAttr(9, 13, 25, kLightGreen));
+  EXPECT_TRUE(RunHasAttr(34, 13, 3, kLightRed));
+  EXPECT_EQ(CursorColumn(), 34);
+  EXPECT_EQ(CursorRow(), 13);
+  EXPECT_TRUE(printer.jobs.empty());
+}
+
+// What the keys put into the two fields, read back from the printed header.
+TEST_F(PrintScreenTest, FieldsTakeCapitalsFromTheirOwnSet) {
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> keys;  // after F6, up to the confirmation
+    const char* customer;
+    const char* project;
+  } cases[] = {
+      {"lower case", {'r', 'a', 'd', 'i', 'o', kEnter, kEnter}, "RADIO", ""},
+      {"name set", {'a', '-', ' ', '.', '9', ',', '!', 'z', '/', kEnter, kEnter}, "A .9Z", ""},
+      {"project set", {kEnter, '1', '2', 'm', 'a', '-', ' ', 'M', kEnter}, "", "12MM"},
+      {"scan codes in the name",
+       {0, scan::Right, 0, scan::F7, 0, scan::F6, kEnter, kEnter},
+       "MA",
+       ""},
+      {"scan codes in the project",
+       {kEnter, 0, scan::Right, 0, scan::Left, 0, scan::Up, 0, scan::Down, 0, scan::End, '7',
+        kEnter},
+       "",
+       "M7"},
+      {"full project field needs no Enter",
+       {kEnter, '1', '2', '3', '4', '5', '6', '7', '8'},
+       "",
+       "12345678"},
+      {"backspace",
+       {'a', 'b', kBackspace, 'c', kEnter, kBackspace, '1', '2', kBackspace, kBackspace, '3',
+        kEnter},
+       "AC",
+       "3"},
+  };
+  for (const auto& c : cases) {
+    probe.keys.clear();
+    printer.jobs.clear();
+    probe.Extended(scan::F6);
+    Keys(c.keys);
+    probe.Type("J");
+    ProgramResult result = Run();
+    ASSERT_TRUE(result.keysExhausted) << c.name;
+    EXPECT_TRUE(AtMainMenu()) << c.name << "\n" << Dump();
+    ASSERT_EQ(printer.jobs.size(), 1u) << c.name;
+    EXPECT_EQ(printer.jobs[0], Printout(c.customer, c.project)) << c.name;
+  }
+}
+
+// 35 characters fill the name field; the next key already goes to the
+// project number.
+TEST_F(PrintScreenTest, FullNameFieldNeedsNoEnter) {
+  probe.Extended(scan::F6);
+  std::string name(35, 'Q');
+  probe.Type(name + "7");
+  ProgramResult result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_EQ(Text(39, 7, 36), name + " ");
+  EXPECT_EQ(Text(37, 9, 2), "7 ");
+  EXPECT_EQ(CursorColumn(), 38);
+  EXPECT_EQ(CursorRow(), 9);
+}
+
+TEST_F(PrintScreenTest, BackspaceBlanksOrRings) {
+  probe.Extended(scan::F6);
+  Keys({kBackspace, 'a', 'b', kBackspace});
+  ProgramResult result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_EQ(probe.bells, 1);
+  EXPECT_EQ(Text(39, 7, 3), "A  ");
+  EXPECT_EQ(CursorColumn(), 40);
+
+  probe.keys.clear();
+  probe.bells = 0;
+  probe.Extended(scan::F6);
+  Keys({kEnter, '1', kBackspace, kBackspace});
+  result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_EQ(probe.bells, 1);
+  EXPECT_EQ(Text(37, 9, 2), "  ");
+  EXPECT_EQ(CursorColumn(), 37);
+  EXPECT_EQ(CursorRow(), 9);
+}
+
+// Enter, J and j accept; any other key starts again from the name with both
+// texts empty, over what the first entry left on the screen.
+TEST_F(PrintScreenTest, Confirmation) {
+  for (std::uint8_t accept : {kEnter, std::uint8_t{'J'}, std::uint8_t{'j'}}) {
+    probe.keys.clear();
+    printer.jobs.clear();
+    probe.Extended(scan::F6);
+    Keys({'a', kEnter, '1', kEnter, accept});
+    ProgramResult result = Run();
+    ASSERT_TRUE(result.keysExhausted) << int{accept};
+    ASSERT_EQ(printer.jobs.size(), 1u) << int{accept};
+    EXPECT_EQ(printer.jobs[0], Printout("A", "1")) << int{accept};
+  }
+
+  for (std::uint8_t refuse : {std::uint8_t{'N'}, kEsc, std::uint8_t{'x'}, std::uint8_t{' '}}) {
+    const std::vector<std::uint8_t> script = {'a', 'b',    'c',    kEnter, '1',
+                                              '2', kEnter, refuse, 'x',    kEnter};
+    probe.keys.clear();
+    printer.jobs.clear();
+    probe.Extended(scan::F6);
+    Keys(script);
+    ProgramResult result = Run();
+    ASSERT_TRUE(result.keysExhausted) << int{refuse};
+    EXPECT_TRUE(printer.jobs.empty()) << int{refuse};
+    EXPECT_EQ(Text(39, 7, 3), "XBC") << int{refuse};
+    EXPECT_EQ(Text(37, 9, 2), "12") << int{refuse};
+    EXPECT_EQ(CursorColumn(), 37) << int{refuse};
+    EXPECT_EQ(CursorRow(), 9) << int{refuse};
+
+    probe.Extended(scan::F6);
+    Keys(script);
+    probe.Type("3\rJ");
+    result = Run();
+    ASSERT_EQ(printer.jobs.size(), 1u) << int{refuse};
+    EXPECT_EQ(printer.jobs[0], Printout("X", "3")) << int{refuse};
+  }
+}
+
+TEST_F(PrintScreenTest, PrintsAndReturnsWithoutAWord) {
+  probe.Extended(scan::F6);
+  probe.Type("radio b.v.\r12m\r\r");
+  ProgramResult result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_TRUE(AtMainMenu()) << Dump();
+  EXPECT_EQ(printer.readyChecks, 1);
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  EXPECT_EQ(printer.jobs[0], Printout("RADIO B.V.", "12M"));
+}
+
+TEST_F(PrintScreenTest, PrinterNotReady) {
+  printer.ready = false;
+  probe.Extended(scan::F6);
+  probe.Type("radio\r12\r\r");
+  ProgramResult result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_EQ(Text(9, 13, 40), "Printer is niet gereed - Druk een toets ");
+  EXPECT_TRUE(RunHasAttr(9, 13, 40, kLightRed));
+  EXPECT_EQ(CursorColumn(), 49);
+  EXPECT_EQ(CursorRow(), 13);
+  EXPECT_EQ(printer.readyChecks, 1);
+  EXPECT_TRUE(printer.jobs.empty());
+  EXPECT_TRUE(printer.cancelled.empty());
+
+  probe.Type("x");
+  result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_TRUE(AtMainMenu()) << Dump();
+  EXPECT_TRUE(printer.jobs.empty());
+}
+
+// A printer that fails on the way costs the printout, not the program and
+// not the list in memory.
+TEST_F(PrintScreenTest, PrinterFailsDuringThePrintout) {
+  printer.failAfter = 300;
+  probe.Extended(scan::F6);
+  probe.Type("radio\r12\r\r");
+  ProgramResult result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_EQ(Text(9, 13, 29), "Printer fout - Druk een toets");
+  EXPECT_TRUE(RunHasAttr(9, 13, 29, kLightRed));
+  EXPECT_EQ(CursorColumn(), 38);
+  EXPECT_EQ(CursorRow(), 13);
+  ASSERT_EQ(printer.cancelled.size(), 1u);
+  EXPECT_EQ(printer.cancelled[0], Printout("RADIO", "12").substr(0, 300));
+  EXPECT_TRUE(printer.jobs.empty());
+
+  // After a key the menu is back, with the list as it was.
+  probe.Extended(scan::F6);
+  probe.Type("radio\r12\r\rx");
+  result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  EXPECT_TRUE(AtMainMenu()) << Dump();
+  EXPECT_EQ(printer.cancelled.size(), 2u);
+  ChannelTableRecord expected;
+  FillTable(expected);
+  EXPECT_EQ(ChannelTable.TxFreq, expected.TxFreq);
+  EXPECT_EQ(ChannelTable.RxFreq, expected.RxFreq);
+}
+
+// Without a test printer, --printer names the destination; a path is a file
+// that the printout is appended to.
+TEST_F(PrintScreenTest, PrinterOptionNamesAFile) {
+  platform::SetPrinterForTests(nullptr);
+  std::string path = (workDir / "lijst.prn").string();
+  for (int run = 0; run < 2; ++run) {
+    probe.keys.clear();
+    probe.Extended(scan::F6);
+    probe.Type("\r\r\r");
+    ProgramResult result = Run({"--printer=" + path});
+    ASSERT_TRUE(result.keysExhausted);
+    EXPECT_TRUE(AtMainMenu()) << Dump();
+  }
+  std::vector<std::uint8_t> written = ReadFile("lijst.prn");
+  std::string once = Printout("", "");
+  EXPECT_EQ(std::string(written.begin(), written.end()), once + once);
+}
+
+}  // namespace
