@@ -38,7 +38,8 @@ void DrawMainScreen() {
   for (int key = 1; key <= 7; ++key) {
     SetTextColour(4);
     GoToXY(ScreenX, ScreenY);
-    Write("F" + std::to_string(key));
+    Write("F");
+    WriteChar(static_cast<std::uint8_t>('0' + key));
     SetTextColour(2);
     GoToXY(ScreenX + 2, ScreenY);
     Write(kDescriptions[key - 1]);

@@ -5,10 +5,8 @@
 namespace {
 
 std::optional<std::string> ValueOf(std::string_view arg, std::string_view name) {
-  if (arg.size() > name.size() && arg.substr(0, name.size()) == name) {
-    std::string value(arg.substr(name.size()));
-    return value;
-  }
+  if (arg.size() > name.size() && arg.starts_with(name))
+    return std::string(arg.data() + name.size(), arg.size() - name.size());
   return std::nullopt;
 }
 

@@ -26,7 +26,16 @@ void ScreenTest::TearDown() {
   platform::SetHost(nullptr);
 }
 
-ProgramResult ScreenTest::Run(const std::vector<std::string>& args) { return RunProgram(args); }
+// No test may reach the machine's real serial port (often the system
+// console on a virtual machine): a run that names none gets one that does
+// not exist.
+ProgramResult ScreenTest::Run(const std::vector<std::string>& args) {
+  std::vector<std::string> withPort = args;
+  bool named = false;
+  for (const std::string& arg : args) named = named || arg.rfind("--serial=", 0) == 0;
+  if (!named) withPort.push_back("--serial=" + (workDir / "no-serial-port").string());
+  return RunProgram(withPort);
+}
 
 std::string ScreenTest::Text(int column, int row, int length) const {
   std::string text;
