@@ -359,6 +359,8 @@ bool TerminalHost::Open() {
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "km3712: cannot use the terminal (TERM=%s)\n", term ? term : "");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+      std::signal(sig, SIG_DFL);
     return false;
   }
   set_term(screen_);
@@ -609,8 +611,9 @@ void TerminalHost::Pump() {
   if (poll(&in, 1, 0) > 0) {
     int waiting = 0;
     bool gone = (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-    // Readable with nothing to read: end of file.
-    if ((in.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0)
+    // Readable with nothing to read: end of file (also for input that is
+    // not a terminal or pipe and cannot tell how much waits).
+    if ((in.revents & POLLIN) && (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0))
       gone = true;
     if (gone) Stop(StopRequest::HangUp);
   }
