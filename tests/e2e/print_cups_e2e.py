@@ -1,0 +1,258 @@
+"""F6 through a real CUPS: a private cupsd with a raw queue whose device is a
+socket that the test listens on. The printout reaches the socket byte for
+byte; a disabled or rejecting queue is a printer that is not ready, and then
+nothing is printed."""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+
+from harness import Session, run_tests
+from printout import expected_printout, load_list, print_list, write_list_file
+
+QUEUE = "km3712"
+NOT_READY = "Printer is niet gereed - Druk een toets "
+START_TIMEOUT = 15.0
+JOB_TIMEOUT = 30.0
+
+CUPSD_CONF = """\
+Listen {dir}/cups.sock
+LogLevel debug
+Browsing No
+BrowseLocalProtocols none
+DefaultAuthType None
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+"""
+
+CUPS_FILES_CONF = """\
+ServerRoot {dir}
+RequestRoot {dir}/spool
+CacheDir {dir}/cache
+StateDir {dir}/state
+TempDir {dir}/tmp
+ErrorLog {dir}/log/error_log
+AccessLog {dir}/log/access_log
+PageLog {dir}/log/page_log
+Printcap {dir}/printcap
+User lp
+Group lp
+SystemGroup root
+"""
+
+
+def why_cupsd_cannot_run():
+    """A reason to skip, or None when a private cupsd can be started."""
+    if os.geteuid() != 0:
+        return "a private cupsd needs root"
+    for tool in ("/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/cupsdisable"):
+        if not os.access(tool, os.X_OK):
+            return tool + " is not installed (packages cups, cups-client, cups-bsd)"
+    try:
+        import pwd
+        pwd.getpwnam("lp")
+    except KeyError:
+        return "there is no lp user for cupsd to run its backends as"
+    return None
+
+
+class Listener:
+    """The printer at the far end of the socket backend: keeps the bytes of
+    every connection."""
+
+    def __init__(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen()
+        self.port = self.server.getsockname()[1]
+        self.jobs = []  # the bytes of each closed connection
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.server.accept()
+            except OSError:
+                return
+            data = bytearray()
+            with conn:
+                while True:
+                    chunk = conn.recv(65536)
+                    if not chunk:
+                        break
+                    data += chunk
+            with self.lock:
+                self.jobs.append(bytes(data))
+
+    def received(self):
+        with self.lock:
+            return list(self.jobs)
+
+    def close(self):
+        self.server.close()
+
+
+class PrivateCups:
+    """cupsd on a unix socket in a temporary directory, with one raw queue."""
+
+    def __init__(self, device_uri):
+        self.dir = tempfile.mkdtemp(prefix="km3712-cups-")
+        os.chmod(self.dir, 0o755)  # the backends run as lp
+        for sub in ("spool", "cache", "state", "tmp", "log"):
+            os.mkdir(os.path.join(self.dir, sub))
+        os.chmod(os.path.join(self.dir, "tmp"), 0o1777)
+        for name, text in (("cupsd.conf", CUPSD_CONF), ("cups-files.conf", CUPS_FILES_CONF)):
+            with open(os.path.join(self.dir, name), "w") as f:
+                f.write(text.format(dir=self.dir))
+        self.socket = os.path.join(self.dir, "cups.sock")
+        self.env = dict(os.environ, CUPS_SERVER=self.socket)
+        self.process = subprocess.Popen(
+            ["/usr/sbin/cupsd", "-f", "-c", os.path.join(self.dir, "cupsd.conf"),
+             "-s", os.path.join(self.dir, "cups-files.conf")],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + START_TIMEOUT
+        while self.run(["lpstat", "-r"], check=False).returncode != 0:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("cupsd did not start:\n" + self.log())
+            time.sleep(0.1)
+        self.run(["lpadmin", "-p", QUEUE, "-E", "-v", device_uri])
+
+    def run(self, command, check=True):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise RuntimeError("%s: %s%s" % (" ".join(command), result.stdout, result.stderr))
+        return result
+
+    def jobs(self, which):
+        """The ids of the queue's jobs, "completed" or "not-completed"."""
+        out = self.run(["lpstat", "-W", which, "-o", QUEUE]).stdout
+        return [line.split()[0] for line in out.splitlines() if line.strip()]
+
+    def log(self):
+        try:
+            with open(os.path.join(self.dir, "log", "error_log")) as f:
+                return f.read()[-4000:]
+        except FileNotFoundError:
+            return "(no error_log)"
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class PrintThroughCups(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        reason = why_cupsd_cannot_run()
+        if reason:
+            print("print_cups_e2e skipped: " + reason)
+            raise unittest.SkipTest(reason)
+        cls.listener = Listener()
+        cls.cups = PrivateCups("socket://127.0.0.1:%d" % cls.listener.port)
+        # The program finds the private server the way every CUPS client does.
+        os.environ["CUPS_SERVER"] = cls.cups.socket
+
+    @classmethod
+    def tearDownClass(cls):
+        os.environ.pop("CUPS_SERVER", None)
+        cls.cups.stop()
+        cls.listener.close()
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="km3712-print-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.list_file = write_list_file(self.dir)
+
+    def session(self, args):
+        s = Session(args=args, files=[self.list_file])
+        s.start()
+        self.addCleanup(s.close)
+        s.wait_for("Maak keuze uit")
+        return s
+
+    def wait_for_job(self, already):
+        """The bytes of the next printout the listener receives, once CUPS
+        reports its job completed."""
+        deadline = time.monotonic() + JOB_TIMEOUT
+        while len(self.listener.received()) <= already or self.cups.jobs("not-completed"):
+            if time.monotonic() > deadline:
+                self.fail("no completed job; jobs %r, cupsd log:\n%s"
+                          % (self.cups.run(["lpstat", "-W", "all", "-l", "-o"]).stdout,
+                             self.cups.log()))
+            time.sleep(0.1)
+        return self.listener.received()[already]
+
+    def print_and_compare(self, args):
+        s = self.session(args)
+        load_list(s)
+        already = len(self.listener.received())
+        date_text = print_list(s)
+        s.wait_for("Maak keuze uit")
+        received = self.wait_for_job(already)
+        self.assertTrue(received == expected_printout(date_text),
+                        "the printer received:\n%r" % received)
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_named_queue(self):
+        self.print_and_compare(["--printer=" + QUEUE])
+
+    def test_default_destination(self):
+        self.cups.run(["lpadmin", "-d", QUEUE])
+        self.print_and_compare([])
+
+    def test_queue_that_cannot_print(self):
+        for stop, restart in ((["cupsdisable", QUEUE], ["cupsenable", QUEUE]),
+                              (["cupsreject", QUEUE], ["cupsaccept", QUEUE])):
+            with self.subTest(stop[0]):
+                self.cups.run(stop)
+                try:
+                    already = len(self.listener.received())
+                    s = self.session(["--printer=" + QUEUE])
+                    load_list(s)
+                    print_list(s)
+                    lines = s.wait_for(NOT_READY)
+                    self.assertEqual(lines[12][8:48], NOT_READY)
+                    s.send("x")
+                    s.wait_for("Maak keuze uit")
+                    self.assertEqual(self.cups.jobs("not-completed"), [])
+                    time.sleep(0.5)
+                    self.assertEqual(len(self.listener.received()), already)
+                    s.send("F7")
+                    self.assertEqual(s.wait_exit(), 0)
+                finally:
+                    self.cups.run(restart)
+
+    def test_missing_queue(self):
+        s = self.session(["--printer=geen-printer"])
+        print_list(s)
+        lines = s.wait_for(NOT_READY)
+        self.assertEqual(lines[12][8:48], NOT_READY)
+
+
+if __name__ == "__main__":
+    run_tests("print_cups_e2e")
