@@ -2,15 +2,20 @@
 with fewer colours or without UTF-8, and ends by signal or hang-up, after
 which the terminal must be as usable as before."""
 
+import fcntl
 import os
 import signal
+import struct
+import subprocess
 import sys
+import tempfile
+import termios
 import time
 import unittest
 
 sys.dont_write_bytecode = True
 
-from harness import Session, run_tests, screen_differences
+from harness import Session, binary_path, run_tests, screen_differences
 
 LEGEND = "Maak keuze uit"
 
@@ -123,6 +128,29 @@ class Ends(unittest.TestCase):
             s.send("C-c", "F1", "x")
             self.assertEqual(s.wait_exit(), 255)
             self.assert_usable(s)
+
+    def test_input_at_its_end_ends_the_program(self):
+        """Input that is not the terminal: /dev/null, or a pipe that closes."""
+        for source in ("devnull", "pipe"):
+            with self.subTest(source=source):
+                master, slave = os.openpty()
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+                env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+                stdin = subprocess.DEVNULL if source == "devnull" else subprocess.PIPE
+                with tempfile.TemporaryDirectory() as workdir:
+                    p = subprocess.Popen([binary_path()], stdin=stdin, stdout=slave, stderr=slave,
+                                         cwd=workdir, env=env, start_new_session=True)
+                    os.close(slave)
+                    try:
+                        if p.stdin:
+                            time.sleep(0.3)
+                            p.stdin.close()
+                        self.assertEqual(p.wait(timeout=5), 129)
+                    finally:
+                        if p.poll() is None:
+                            p.kill()
+                            p.wait()
+                        os.close(master)
 
     def test_a_closed_terminal_ends_the_program(self):
         s = Session()
