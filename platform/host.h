@@ -30,8 +30,9 @@ class Host {
 
   // The keyboard is a stream of DOS key bytes: an ordinary key is its
   // character code, an extended key is 0 followed by its scan code.
-  virtual bool KeyWaiting() = 0;           // presents first; never blocks
-  virtual std::uint8_t ReadKeyByte() = 0;  // presents first; blocks
+  // Both show the screen first when no key is queued: the program waits.
+  virtual bool KeyWaiting() = 0;           // never blocks
+  virtual std::uint8_t ReadKeyByte() = 0;  // blocks
   virtual void FlushKeys() = 0;
 
   virtual StopRequest PendingStop() = 0;

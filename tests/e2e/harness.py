@@ -227,6 +227,10 @@ class Session:
     def __init__(self, args=(), width=80, height=25, term="tmux-256color", lang="C.UTF-8",
                  files=(), binary=None):
         self.args = list(args)
+        # No test may reach the machine's real serial port (often the system
+        # console on a virtual machine): a run that names none gets a missing one.
+        if not any(a.startswith("--serial=") for a in self.args):
+            self.args.append("--serial=/nonexistent/km3712-e2e-serial")
         self.width = width
         self.height = height
         self.term = term
