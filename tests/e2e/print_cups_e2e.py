@@ -165,12 +165,14 @@ class PrivateCups:
 
 
 class PrintThroughCups(unittest.TestCase):
+    skip_reason = None
+
     @classmethod
     def setUpClass(cls):
-        reason = why_cupsd_cannot_run()
-        if reason:
-            print("print_cups_e2e skipped: " + reason)
-            raise unittest.SkipTest(reason)
+        cls.skip_reason = why_cupsd_cannot_run()
+        if cls.skip_reason:
+            print("print_cups_e2e skipped: " + cls.skip_reason)
+            return
         cls.listener = Listener()
         cls.cups = PrivateCups("socket://127.0.0.1:%d" % cls.listener.port)
         # The program finds the private server the way every CUPS client does.
@@ -178,11 +180,15 @@ class PrintThroughCups(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        if cls.skip_reason:
+            return
         os.environ.pop("CUPS_SERVER", None)
         cls.cups.stop()
         cls.listener.close()
 
     def setUp(self):
+        if self.skip_reason:
+            self.skipTest(self.skip_reason)
         self.dir = tempfile.mkdtemp(prefix="km3712-print-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.list_file = write_list_file(self.dir)
