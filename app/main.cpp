@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   if (!host) return 1;  // the host has said why on stderr
   platform::SetHost(host.get());
   ProgramResult result = RunProgram(args);
-  std::fputs(result.trailer.c_str(), result.exitCode == 0 || result.exitCode == 255 ? stdout : stderr);
+  std::fputs(result.trailer.c_str(),
+             result.exitCode == 0 || result.exitCode == 255 ? stdout : stderr);
   return result.exitCode;
 }

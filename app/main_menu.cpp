@@ -12,8 +12,8 @@
 namespace {
 
 constexpr const char* kDescriptions[] = {
-    " = Nieuwe lijst invoeren",     " = Wijzigen bestaande lijst", " = Laden van frequenties",
-    " = Save frequenties",          " = Programmeer info aanmaken", " = Printen van kanalen",
+    " = Nieuwe lijst invoeren", " = Wijzigen bestaande lijst",  " = Laden van frequenties",
+    " = Save frequenties",      " = Programmeer info aanmaken", " = Printen van kanalen",
     " = Einde - naar DOS",
 };
 

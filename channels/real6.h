@@ -42,10 +42,10 @@ inline bool operator>=(const Real6& a, const Real6& b) { return Compare(a, b) >=
 inline bool operator==(const Real6& a, const Real6& b) { return Compare(a, b) == 0; }
 inline bool operator!=(const Real6& a, const Real6& b) { return Compare(a, b) != 0; }
 
-Real6 Int(const Real6& x);            // fraction dropped, toward zero
-Real6 Frac(const Real6& x);           // x - Int(x)
-std::int32_t Round(const Real6& x);   // halves away from zero; 207 out of range
-std::int32_t Trunc(const Real6& x);   // toward zero; 207 out of range
+Real6 Int(const Real6& x);           // fraction dropped, toward zero
+Real6 Frac(const Real6& x);          // x - Int(x)
+std::int32_t Round(const Real6& x);  // halves away from zero; 207 out of range
+std::int32_t Trunc(const Real6& x);  // toward zero; 207 out of range
 
 // Fixed point with 4 decimals (rounded, halves up in magnitude), right-aligned
 // in at least 8 places: "  0.0000", " 70.1250", "1234.5000".

@@ -205,7 +205,8 @@ std::string ReadLine(std::size_t maxLength) {
         if (line.size() < previous.size()) append(previous[line.size()]);
         break;
       case 6:  // Ctrl+F: the rest of the line before
-        while (line.size() < previous.size() && line.size() < kLineMax) append(previous[line.size()]);
+        while (line.size() < previous.size() && line.size() < kLineMax)
+          append(previous[line.size()]);
         break;
       default:
         if (key >= 32 && key != 127) append(static_cast<char>(key));

@@ -26,8 +26,8 @@ void ResetConsole();
 // Ignored when x1 > x2, y1 > y2 or a corner lies off the screen; otherwise
 // the cursor goes to the window's top-left corner.
 void SetWindow(int x1, int y1, int x2, int y2);
-void ClearWindow();       // blanks in the current attribute; cursor to (1, 1)
-void ClearToEndOfLine();  // cursor stays
+void ClearWindow();         // blanks in the current attribute; cursor to (1, 1)
+void ClearToEndOfLine();    // cursor stays
 void GoToXY(int x, int y);  // window-relative; outside the window: ignored
 int WhereX();
 int WhereY();

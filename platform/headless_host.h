@@ -46,7 +46,7 @@ class HeadlessHost : public Host {
   StopRequest stopWhenKeysRunOut = StopRequest::None;
   Date today{21, 12, 1993};
   bool colour = true;
-  std::int64_t nowUs = 0;  // the virtual clock
+  std::int64_t nowUs = 0;   // the virtual clock
   std::vector<int> delays;  // every Delay, in ms
   std::vector<int> sounds;  // every Sound in hz, NoSound as 0
   int bells = 0;

@@ -13,8 +13,8 @@ constexpr int kVideoBytes = 4096;  // one page: 4000 bytes of cells, 96 spare
 
 struct VideoState {
   std::array<std::uint8_t, kVideoBytes> memory{};  // cell (x, y) at 2*(y*80+x): char, attr
-  int cursorX = 0;                                  // 0-based absolute column
-  int cursorY = 0;                                  // 0-based absolute row
+  int cursorX = 0;                                 // 0-based absolute column
+  int cursorY = 0;                                 // 0-based absolute row
   bool cursorVisible = true;
 
   std::uint8_t Char(int x, int y) const { return memory[Index(x, y)]; }

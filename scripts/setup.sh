@@ -7,7 +7,7 @@ packages=(
   libncurses-dev
   libcups2-dev
   googletest libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   tmux socat srecord cups cups-client cups-bsd
   python3
 )

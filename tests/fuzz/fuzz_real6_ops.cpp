@@ -23,22 +23,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Real6 b = Real6::FromBytes(data + 7);
   try {
     switch (data[0] % 12) {
-      case 0: CheckResult(a + b); break;
-      case 1: CheckResult(a - b); break;
-      case 2: CheckResult(a * b); break;
-      case 3: CheckResult(a / b); break;
-      case 4: CheckResult(-a); break;
-      case 5: Compare(a, b); break;
-      case 6: CheckResult(Int(a)); break;
-      case 7: CheckResult(Frac(a)); break;
-      case 8: Round(a); break;
-      case 9: Trunc(a); break;
-      case 10: FormatFreq(a); break;
+      case 0:
+        CheckResult(a + b);
+        break;
+      case 1:
+        CheckResult(a - b);
+        break;
+      case 2:
+        CheckResult(a * b);
+        break;
+      case 3:
+        CheckResult(a / b);
+        break;
+      case 4:
+        CheckResult(-a);
+        break;
+      case 5:
+        Compare(a, b);
+        break;
+      case 6:
+        CheckResult(Int(a));
+        break;
+      case 7:
+        CheckResult(Frac(a));
+        break;
+      case 8:
+        Round(a);
+        break;
+      case 9:
+        Trunc(a);
+        break;
+      case 10:
+        FormatFreq(a);
+        break;
       case 11: {
-        std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(data[1]) |
-                                                   static_cast<std::uint32_t>(data[2]) << 8 |
-                                                   static_cast<std::uint32_t>(data[3]) << 16 |
-                                                   static_cast<std::uint32_t>(data[4]) << 24);
+        std::int32_t v = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
+            static_cast<std::uint32_t>(data[3]) << 16 | static_cast<std::uint32_t>(data[4]) << 24);
         if (Trunc(Real6FromInt(v)) != v) std::abort();  // exact both ways
         break;
       }

@@ -1,7 +1,8 @@
 // The console services and toolkit on the headless host.
+#include "console/console.h"
+
 #include <string>
 
-#include "console/console.h"
 #include "console/toolkit.h"
 #include "platform/program_end.h"
 #include "platform/video.h"
@@ -25,9 +26,8 @@ TEST_F(ConsoleTest, SetWindowIgnoresBadCornersAndHomesTheCursor) {
   EXPECT_EQ(CursorRow(), 5);
   EXPECT_EQ(WhereX(), 1);
   EXPECT_EQ(WhereY(), 1);
-  for (auto corners : {std::array{21, 5, 20, 8}, std::array{10, 9, 20, 8},
-                       std::array{0, 1, 10, 10}, std::array{1, 1, 81, 25},
-                       std::array{1, 1, 80, 26}}) {
+  for (auto corners : {std::array{21, 5, 20, 8}, std::array{10, 9, 20, 8}, std::array{0, 1, 10, 10},
+                       std::array{1, 1, 81, 25}, std::array{1, 1, 80, 26}}) {
     SetWindow(corners[0], corners[1], corners[2], corners[3]);
     EXPECT_EQ(Console.windowLeft, 10);
     EXPECT_EQ(Console.windowBottom, 8);

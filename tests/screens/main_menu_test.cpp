@@ -47,8 +47,8 @@ TEST_F(MainMenuTest, FrameTitleAndDateInTheTitleBar) {
 TEST_F(MainMenuTest, SevenKeysAndTheLegend) {
   Run();
   const char* descriptions[] = {
-      " = Nieuwe lijst invoeren",     " = Wijzigen bestaande lijst", " = Laden van frequenties",
-      " = Save frequenties",          " = Programmeer info aanmaken", " = Printen van kanalen",
+      " = Nieuwe lijst invoeren", " = Wijzigen bestaande lijst",  " = Laden van frequenties",
+      " = Save frequenties",      " = Programmeer info aanmaken", " = Printen van kanalen",
       " = Einde - naar DOS",
   };
   for (int key = 1; key <= 7; ++key) {
@@ -87,9 +87,15 @@ TEST_F(MainMenuTest, KeysWithoutAScreenOnlyRedraw) {
     const char* name;
     std::vector<std::uint8_t> keys;
   } cases[] = {
-      {"letter", {'x'}},         {"digit", {'5'}},          {"Enter", {13}},
-      {"Esc", {27}},             {"F8", {0, scan::F8}},     {"Up", {0, scan::Up}},
-      {"Down", {0, scan::Down}}, {"Left", {0, scan::Left}}, {"Right", {0, scan::Right}},
+      {"letter", {'x'}},
+      {"digit", {'5'}},
+      {"Enter", {13}},
+      {"Esc", {27}},
+      {"F8", {0, scan::F8}},
+      {"Up", {0, scan::Up}},
+      {"Down", {0, scan::Down}},
+      {"Left", {0, scan::Left}},
+      {"Right", {0, scan::Right}},
   };
   for (const Case& c : cases) {
     host.keys.assign(c.keys.begin(), c.keys.end());

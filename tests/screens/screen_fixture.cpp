@@ -11,8 +11,7 @@ using platform::Video;
 void ScreenTest::SetUp() {
   platform::SetHost(&host);
   previousDir_ = std::filesystem::current_path();
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "km3712-screen-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "km3712-screen-XXXXXX").string();
   workDir = mkdtemp(pattern.data());
   std::filesystem::current_path(workDir);
 }
@@ -72,7 +71,8 @@ std::string ScreenTest::Dump() const {
 
 void ScreenTest::WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
   std::ofstream out(workDir / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> ScreenTest::ReadFile(const std::string& name) const {

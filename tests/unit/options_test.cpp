@@ -1,7 +1,8 @@
 // The command line and the date text of the start-up.
+#include "app/options.h"
+
 #include <gtest/gtest.h>
 
-#include "app/options.h"
 #include "app/program.h"
 
 namespace {
