@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace {
@@ -8,6 +9,15 @@ std::optional<std::string> ValueOf(std::string_view arg, std::string_view name) 
   if (arg.size() > name.size() && arg.starts_with(name))
     return std::string(arg.data() + name.size(), arg.size() - name.size());
   return std::nullopt;
+}
+
+// Decimal digits only; anything else leaves the option unset.
+std::optional<std::size_t> ByteCount(const std::string& text) {
+  std::size_t bytes = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, bytes);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
@@ -27,6 +37,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.serialDevice = serial;
     } else if (auto printer = ValueOf(arg, "--printer=")) {
       line.printer = printer;
+    } else if (auto memory = ValueOf(arg, "--screen-memory=")) {
+      if (auto bytes = ByteCount(*memory)) line.screenMemory = bytes;
     }
   }
   return line;
@@ -44,5 +56,6 @@ const char* const UsageText =
     "  --serial=APPARAAT     seriele poort naar de programmer (standaard /dev/ttyS0)\n"
     "  --printer=BESTEMMING  CUPS-printer, printerapparaat (/dev/...) of bestand;\n"
     "                        zonder deze optie de standaardprinter\n"
+    "  --screen-memory=BYTES geheugen voor schermkopieen, om te testen\n"
     "  --help                deze tekst\n"
     "  --version             versienummer\n";

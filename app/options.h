@@ -2,6 +2,7 @@
 // options, which are long so they clash with nothing.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@ struct CommandLine {
   bool bandCheckOff = false;        // "/S" or "/s"
   std::optional<std::string> serialDevice;
   std::optional<std::string> printer;
+  // A testing aid: the bytes the screen stack may take, so that a test can
+  // reach the exit for a screen that cannot be saved.
+  std::optional<std::size_t> screenMemory;
   bool help = false;
   bool version = false;
 };

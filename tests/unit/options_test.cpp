@@ -43,6 +43,25 @@ TEST(HostOptions, LongOptionsAreKeptAndOthersIgnored) {
   EXPECT_FALSE(ParseCommandLine({"--helpme"}).help);
 }
 
+TEST(HostOptions, ScreenMemoryTakesAWholeNumberOfBytes) {
+  struct {
+    const char* arg;
+    std::optional<std::size_t> bytes;
+  } cases[] = {
+      {"--screen-memory=4099", 4099},
+      {"--screen-memory=0", 0},
+      {"--screen-memory=18446744073709551615", 18446744073709551615u},
+      {"--screen-memory=18446744073709551616", std::nullopt},  // beyond the range
+      {"--screen-memory=", std::nullopt},
+      {"--screen-memory=4k", std::nullopt},
+      {"--screen-memory=-1", std::nullopt},
+      {"--screen-memory= 4100", std::nullopt},
+      {"--screen-memory", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseCommandLine({c.arg}).screenMemory, c.bytes) << c.arg;
+  EXPECT_EQ(ParseCommandLine({"--screen-memory=9000", "--screen-memory=4100"}).screenMemory, 4100u);
+}
+
 TEST(DateText, DayAndMonthRightAlignedWithBlanks) {
   struct {
     int day, month, year;
