@@ -67,11 +67,11 @@ class BoundedWait {
   void Pause() {
     if (polls_ < kFinePolls) {
       ++polls_;
-      Host().Sleep(kFinePauseUs);
+      Device().Pause(kFinePauseUs);
       return;
     }
     if (checkStop_) CheckStop();  // a Ctrl+C or SIGTERM during a long wait ends the program
-    Host().Sleep(kCoarsePauseUs);
+    Device().Pause(kCoarsePauseUs);
   }
 
  private:

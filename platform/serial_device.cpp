@@ -7,11 +7,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/host.h"
 
 namespace platform {
 
 namespace {
+
+// At 9600 baud 10 ms is under 10 bytes; the smallest driver buffer holds
+// hundreds.
+constexpr int kFullBufferPauseUs = 10000;
 
 // What a driver answers for an operation it does not have, such as the
 // modem lines of a pseudo-terminal.
@@ -117,8 +124,13 @@ std::uint8_t TtySerialDevice::LineStatus() {
   if ((entry.revents & POLLIN) != 0) status |= kLineDataReady;
   // Room in the driver's buffer is the empty holding register; nothing left
   // to send is the empty shift register.
-  if ((entry.revents & POLLOUT) != 0) status |= kLineHoldingEmpty;
-  if (TransmitterEmpty()) status |= kLineShiftEmpty;
+  bufferFull_ = (entry.revents & POLLOUT) == 0;
+  if (bufferFull_) return status;
+  status |= kLineHoldingEmpty;
+  // A device without modem lines is a pseudo-terminal: no transmitter of its
+  // own, and an output queue that always reads 0. Asking costs a system call
+  // per byte for nothing.
+  if (!modemLines_ || TransmitterEmpty()) status |= kLineShiftEmpty;
   return status;
 }
 
@@ -137,6 +149,20 @@ std::uint8_t TtySerialDevice::ReadByte() {
   if (n == 1) return byte;
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   throw SerialDeviceError{n < 0 ? errno : 0};  // 0 bytes: the line hung up
+}
+
+void TtySerialDevice::Pause(int microseconds) {
+  // A full buffer holds many milliseconds of the line, so waking often to
+  // top it up gains nothing; the kernel ends the wait early when it makes
+  // room.
+  if (fd_ >= 0 && bufferFull_) {
+    const int wait = std::max(microseconds, kFullBufferPauseUs);
+    pollfd entry{fd_, POLLOUT, 0};
+    timespec limit{wait / 1000000, static_cast<long>(wait % 1000000) * 1000};
+    ppoll(&entry, 1, &limit, nullptr);
+    return;
+  }
+  CurrentHost().Sleep(microseconds);
 }
 
 SerialDevice& CurrentSerialDevice() { return *current; }

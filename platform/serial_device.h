@@ -38,6 +38,11 @@ class SerialDevice {
   // False when the device cannot take the byte just now; try again later.
   virtual bool WriteByte(std::uint8_t byte) = 0;
   virtual std::uint8_t ReadByte() = 0;
+
+  // A pause between two polls of a waiting sender, about this long: shorter
+  // where the device can tell that the line has changed, longer while its
+  // buffer is full and the line has plenty to send.
+  virtual void Pause(int microseconds) = 0;
 };
 
 // A tty: a serial port, a USB adapter, or a pseudo-terminal (which has no
@@ -55,11 +60,13 @@ class TtySerialDevice : public SerialDevice {
   std::uint8_t LineStatus() override;
   bool WriteByte(std::uint8_t byte) override;
   std::uint8_t ReadByte() override;
+  void Pause(int microseconds) override;
 
  private:
   bool TransmitterEmpty();
 
   int fd_ = -1;
+  bool bufferFull_ = false;    // as the last LineStatus found it
   bool modemLines_ = true;     // false once the driver says it has none
   bool lineStatusReg_ = true;  // false once TIOCSERGETLSR is refused
 };

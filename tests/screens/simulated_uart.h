@@ -57,6 +57,7 @@ class SimulatedUart : public platform::SerialDevice {
   std::uint8_t LineStatus() override;
   bool WriteByte(std::uint8_t byte) override;
   std::uint8_t ReadByte() override;
+  void Pause(int microseconds) override { host_.Sleep(microseconds); }
 
  private:
   std::int64_t NowNs() const { return host_.nowUs * 1000; }

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""What a transfer to a device programmer costs the sender: CPU time per
+kilobyte sent, the share of one core it takes while it waits on the line,
+and the rate it keeps a simulated 9600-baud line busy at.
+
+Runs the binary in a pseudo-terminal of 80x25 with --serial= the slave side
+of a second pseudo-terminal; the bench plays the line and the programmer at
+the master side, taking 960 bytes a second (9600 baud, 10 bits a byte) and
+answering the model 201's probe. F5, then F3 (series 22, the default) or F2
+(model 201) sends the whole stream, some 90 KB. The line's buffer fills in
+the first moments; from then on the sender waits on the line until its last
+byte is taken, and that is when its share of a core is measured.
+
+    bench/serial_bench.py [BINARY] [--model 22|201] [--rate BYTES_PER_SECOND]
+
+BINARY defaults to $KM3712_BINARY, else build/release/km3712.
+Targets: at least 99% of the line rate; under 2% of one core while waiting.
+"""
+
+import argparse
+import fcntl
+import os
+import re
+import select
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import tty
+
+F2 = b"\x1bOQ"
+F3 = b"\x1bOR"
+F5 = b"\x1b[15~"
+F7 = b"\x1b[18~"
+FILL_SECONDS = 1.0
+TICK = 0.005  # how often the line takes its next bytes
+RATE_TARGET = 0.99
+WAIT_CPU_TARGET = 0.02
+MAIN_MENU = b"Einde - naar DOS"
+OUTPUT_MENU = b"Terug naar hoofdmenu"
+_ESCAPE = re.compile(rb"\x1b(\[[0-9;?]*[A-Za-z@`]|[()][0-9A-Za-z]|.)")
+ENDS = {"22": b"CO RA 0 8000 TO DE 0 79 33\r", "201": b"\r:00000001\rP\r"}
+
+
+def cpu_seconds(pid):
+    """CPU time of the process so far, to the nanosecond where the kernel
+    keeps scheduler statistics."""
+    try:
+        with open("/proc/%d/schedstat" % pid) as f:
+            return int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Program:
+    """The binary on a pty of 80x25, its serial port on another pty."""
+
+    def __init__(self, binary):
+        self.console, console_slave = os.openpty()
+        fcntl.ioctl(console_slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.line, self._line_slave = os.openpty()
+        tty.setraw(self.line)
+        tty.setraw(self._line_slave)
+        os.set_blocking(self.line, False)
+        device = os.ttyname(self._line_slave)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        self.workdir = tempfile.TemporaryDirectory(prefix="km3712-bench-")
+        self.process = subprocess.Popen(
+            [binary, "--serial=" + device], stdin=console_slave, stdout=console_slave,
+            stderr=console_slave, cwd=self.workdir.name, env=env, start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(console_slave)
+        self.screen = bytearray()
+
+    def drain_console(self):
+        while True:
+            ready, _, _ = select.select([self.console], [], [], 0)
+            if not ready:
+                return
+            try:
+                chunk = os.read(self.console, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            self.screen += chunk
+
+    def shows(self, text):
+        """Whether the output since the last clearing holds the text, colour
+        changes and cursor moves left out."""
+        return text in _ESCAPE.sub(b"", bytes(self.screen))
+
+    def await_screen(self, text, timeout=10):
+        deadline = time.monotonic() + timeout
+        while not self.shows(text):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the screen never showed %r" % text)
+            select.select([self.console], [], [], 0.05)
+            self.drain_console()
+        self.screen.clear()
+
+    def send(self, keys):
+        os.write(self.console, keys)
+
+    def close(self):
+        try:
+            self.send(F7)
+            self.process.wait(timeout=5)
+        except (OSError, subprocess.TimeoutExpired):
+            self.process.kill()
+            self.process.wait()
+        for fd in (self.console, self.line, self._line_slave):
+            os.close(fd)
+        self.workdir.cleanup()
+
+
+def transfer(program, model, rate):
+    """Plays the line until the stream's end has been taken; gives the
+    measurements."""
+    program.await_screen(MAIN_MENU)
+    program.send(F5)
+    program.await_screen(OUTPUT_MENU)
+    pid = program.process.pid
+    start_cpu = cpu_seconds(pid)
+    program.send(F2 if model == "201" else F3)
+
+    stream = bytearray()
+    first = None
+    idle_ticks = busy_ticks = 0
+    sender_done = None  # (time, cpu) when the program is back on its main menu
+    waiting_from = None  # (time, cpu) once the line's buffer has filled
+    end = ENDS[model]
+    while not stream.endswith(end):
+        now = time.monotonic()
+        if first is not None and now - first > 2 * 100000 / rate + 60:
+            raise RuntimeError("the stream did not end; %d bytes came" % len(stream))
+        select.select([program.console], [], [], TICK)
+        program.drain_console()
+        if sender_done is None and program.shows(MAIN_MENU):
+            sender_done = (time.monotonic(), cpu_seconds(pid))
+        now = time.monotonic()
+        allowed = 1 if first is None else int((now - first) * rate) + 1 - len(stream)
+        if allowed <= 0:
+            continue
+        try:
+            chunk = os.read(program.line, allowed)
+        except (BlockingIOError, OSError):
+            chunk = b""
+        if not chunk:
+            if first is not None:
+                idle_ticks += 1  # the line wanted a byte and had none
+            continue
+        if first is None:
+            first = now
+        busy_ticks += 1
+        before = len(stream)
+        stream += chunk
+        if b"H\r" in stream[max(0, before - 1):] and model == "201":
+            os.write(program.line, b">")
+        # The sender fills the line's buffer (some 20 KB) within a fraction
+        # of a second; from then on it only waits for room.
+        if waiting_from is None and sender_done is None and now - first >= FILL_SECONDS:
+            waiting_from = (time.monotonic(), cpu_seconds(pid))
+    last = time.monotonic()
+    while sender_done is None and time.monotonic() - last < 5:
+        select.select([program.console], [], [], 0.05)
+        program.drain_console()
+        if program.shows(MAIN_MENU):
+            sender_done = (time.monotonic(), cpu_seconds(pid))
+    return {
+        "bytes": len(stream),
+        "first": first,
+        "seconds": last - first,
+        "sender_cpu": (sender_done or (last, cpu_seconds(pid)))[1] - start_cpu,
+        "waiting": waiting_from,
+        "sender_done": sender_done,
+        "idle_ticks": idle_ticks,
+        "busy_ticks": busy_ticks,
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary", nargs="?",
+                        default=os.environ.get("KM3712_BINARY", "build/release/km3712"))
+    parser.add_argument("--model", choices=("22", "201"), default="22")
+    parser.add_argument("--rate", type=float, default=960.0,
+                        help="bytes a second the line takes (960 is 9600 baud)")
+    args = parser.parse_args()
+
+    program = Program(os.path.abspath(args.binary))
+    try:
+        m = transfer(program, args.model, args.rate)
+    finally:
+        program.close()
+
+    kb = m["bytes"] / 1024
+    rate = (m["bytes"] - 1) / m["seconds"] if m["seconds"] > 0 else 0
+    share = rate / args.rate
+    print("stream:                %d bytes in %.1f s (model %s)" % (m["bytes"], m["seconds"],
+                                                                   args.model))
+    print("line rate kept:        %.1f bytes/s of %.0f, %.2f%% (target >= %.0f%%)"
+          % (rate, args.rate, 100 * share, 100 * RATE_TARGET))
+    print("ticks without a byte:  %d of %d" % (m["idle_ticks"], m["idle_ticks"] + m["busy_ticks"]))
+    print("sender CPU:            %.3f s, %.2f ms per KB" % (m["sender_cpu"],
+                                                          1000 * m["sender_cpu"] / kb))
+    if m["sender_done"]:
+        print("sender done after:     %.1f s" % (m["sender_done"][0] - m["first"]))
+    wait_share = None
+    if m["waiting"] and m["sender_done"] and m["sender_done"][0] - m["waiting"][0] > 1:
+        seconds = m["sender_done"][0] - m["waiting"][0]
+        wait_share = (m["sender_done"][1] - m["waiting"][1]) / seconds
+        print("while waiting:         %.1f s, %.3f%% of one core (target < %.0f%%)"
+              % (seconds, 100 * wait_share, 100 * WAIT_CPU_TARGET))
+    else:
+        print("while waiting:         the sender never waited on the line")
+    ok = share >= RATE_TARGET and (wait_share is None or wait_share < WAIT_CPU_TARGET)
+    print("within the targets" if ok else "OUTSIDE the targets")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
