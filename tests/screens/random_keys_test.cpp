@@ -117,8 +117,9 @@ Screen ScreenShown(const std::array<std::uint8_t, platform::kVideoBytes>& mainMe
   return Screen::Other;
 }
 
-// The key stream: weights per ten thousand keys. The generator's own
-// arithmetic keeps a seed's stream the same with every standard library.
+// The key stream, by relative weights (roughly per ten thousand keys). The
+// generator's own arithmetic keeps a seed's stream the same with every
+// standard library.
 class KeyStream {
  public:
   explicit KeyStream(std::uint64_t seed) : rng_(seed) {}
