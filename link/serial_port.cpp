@@ -16,10 +16,13 @@ constexpr std::size_t kMaxTextLength = 80;
 // How long one byte may wait for CTS and the idle transmitter together. A
 // programmer that is missing or switched off must not hold the program.
 constexpr std::int64_t kByteBoundMs = 10000;
-// A byte takes about a millisecond at 9600 baud: poll finely for that long,
-// then sleep a millisecond at a time so a long wait costs next to nothing.
-constexpr int kFinePolls = 16;
-constexpr int kFinePauseUs = 100;
+// A byte takes 1042 us on the line at 9600 baud, and most waits are for
+// the one just written to leave: sleep through most of it at once, then
+// poll finely for its end, so the line stays busy for a few wake-ups a
+// byte. Longer waits (CTS low) poll every millisecond.
+constexpr int kFirstPauseUs = 900;
+constexpr int kFinePolls = 8;
+constexpr int kFinePauseUs = 50;
 constexpr int kCoarsePauseUs = 1000;
 
 std::string portName;
@@ -65,9 +68,8 @@ class BoundedWait {
   bool TimeLeft() { return Host().NowMs() < deadline_; }
 
   void Pause() {
-    if (polls_ < kFinePolls) {
-      ++polls_;
-      Device().Pause(kFinePauseUs);
+    if (polls_ <= kFinePolls) {
+      Device().Pause(polls_++ == 0 ? kFirstPauseUs : kFinePauseUs);
       return;
     }
     if (checkStop_) CheckStop();  // a Ctrl+C or SIGTERM during a long wait ends the program

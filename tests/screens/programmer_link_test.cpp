@@ -213,6 +213,21 @@ TEST_F(ProgrammerLinkTest, HandshakeHoldsBytesBack) {
   }
 }
 
+// Waiting for each byte to leave keeps the line busy without spinning.
+TEST_F(ProgrammerLinkTest, SendingKeepsTheLineBusyWithFewWakeUps) {
+  OpenDirectly();
+  const std::string record = DataRecord(0) + "\r";
+  const int records = 200;
+  const std::int64_t start = host.nowUs;
+  for (int k = 0; k < records; ++k) SendText(record);
+  const std::int64_t took = host.nowUs - start;
+  const std::int64_t bytes = records * static_cast<std::int64_t>(record.size());
+  EXPECT_EQ(Uart().writesWhileBusy, 0);
+  EXPECT_GE(static_cast<double>(bytes) * 1e6 / 960 / static_cast<double>(took), 0.99) << took;
+  EXPECT_LE(Uart().pauses, 4 * bytes);
+  CloseSerialPort();
+}
+
 TEST_F(ProgrammerLinkTest, ProbeRepeatsUntilTheProgrammerAnswers) {
   struct Case {
     const char* name;

@@ -44,6 +44,7 @@ class SimulatedUart : public platform::SerialDevice {
   int writesWithoutCts = 0;
   int writesWhileBusy = 0;  // with either transmitter bit clear
   int probes = 0;
+  int pauses = 0;  // the sender's sleeps between polls
   // sent.size() and the virtual time at each ReadByte that took a byte.
   std::vector<std::size_t> readsAfterBytes;
   std::vector<std::int64_t> readsAtUs;
@@ -57,7 +58,10 @@ class SimulatedUart : public platform::SerialDevice {
   std::uint8_t LineStatus() override;
   bool WriteByte(std::uint8_t byte) override;
   std::uint8_t ReadByte() override;
-  void Pause(int microseconds) override { host_.Sleep(microseconds); }
+  void Pause(int microseconds) override {
+    ++pauses;
+    host_.Sleep(microseconds);
+  }
 
  private:
   std::int64_t NowNs() const { return host_.nowUs * 1000; }
