@@ -129,11 +129,16 @@ class PrivateCups:
              "-s", os.path.join(self.dir, "cups-files.conf")],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         deadline = time.monotonic() + START_TIMEOUT
-        while self.run(["lpstat", "-r"], check=False).returncode != 0:
+        # lpstat -r answers 0 also while the scheduler is not up yet, and the
+        # socket can exist before it accepts: retry until lpadmin gets through.
+        while True:
+            result = self.run(["lpadmin", "-p", QUEUE, "-E", "-v", device_uri], check=False)
+            if result.returncode == 0:
+                break
             if self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("cupsd did not start:\n" + self.log())
+                raise RuntimeError("cupsd did not start: %s%s\n%s"
+                                   % (result.stdout, result.stderr, self.log()))
             time.sleep(0.1)
-        self.run(["lpadmin", "-p", QUEUE, "-E", "-v", device_uri])
 
     def run(self, command, check=True):
         result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30)
