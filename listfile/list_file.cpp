@@ -247,23 +247,28 @@ bool ListFileExists(const std::string& fullName) {
 }
 
 ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<std::array<Real6, 2>>& pairs,
-                              std::size_t maxPairs) {
+                              std::size_t maxPairs, LongerFile longer) {
   pairs.clear();
   const int fd = OpenReadWrite(FindListFile(fullName));
   if (fd < 0) return ListFileRead::Missing;
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size % kPairBytes != 0 ||
-      static_cast<std::uint64_t>(st.st_size) / kPairBytes > maxPairs) {
+  if (fstat(fd, &st) != 0 || st.st_size % kPairBytes != 0) {
     close(fd);
     return ListFileRead::Invalid;
   }
-  // One byte more than the file should hold tells a file that grew meanwhile.
-  const auto size = static_cast<std::size_t>(st.st_size);
-  std::vector<std::uint8_t> bytes(size + 1);
+  const auto pairCount = static_cast<std::uint64_t>(st.st_size) / kPairBytes;
+  const bool cut = pairCount > maxPairs;
+  if (cut && longer == LongerFile::Invalid) {
+    close(fd);
+    return ListFileRead::Invalid;
+  }
+  // One byte more than is wanted tells a file whose length changed meanwhile.
+  const std::size_t wanted = static_cast<std::size_t>(cut ? maxPairs : pairCount) * kPairBytes;
+  std::vector<std::uint8_t> bytes(wanted + 1);
   const long got = ReadUpTo(fd, bytes.data(), bytes.size());
   close(fd);
-  if (got != static_cast<long>(size)) return ListFileRead::Invalid;
-  pairs.resize(size / kPairBytes);
+  if (got != static_cast<long>(cut ? wanted + 1 : wanted)) return ListFileRead::Invalid;
+  pairs.resize(wanted / kPairBytes);
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     pairs[k][0] = Real6::FromBytes(&bytes[k * kPairBytes]);
     pairs[k][1] = Real6::FromBytes(&bytes[k * kPairBytes + kRecordBytes]);

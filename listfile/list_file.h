@@ -25,13 +25,18 @@ bool ListFileExists(const std::string& fullName);
 enum class ListFileRead {
   Ok,
   Missing,  // cannot be opened for reading and writing
-  Invalid,  // not a whole number of channels, more than maxPairs, or unreadable
+  Invalid,  // not a whole number of channels, too long, or unreadable
 };
 
-// Reads the (transmit, receive) pairs of a list file; a file of more than
-// maxPairs pairs is Invalid. On Missing or Invalid, pairs is empty.
+// What a file of more than maxPairs pairs gives: a list file cannot be
+// loaded whole, while a test-channel file gives its first pairs.
+enum class LongerFile { Invalid, FirstPairs };
+
+// Reads the (transmit, receive) pairs of a list file, at most maxPairs of
+// them; the bytes after those are not read. On Missing or Invalid, pairs is
+// empty.
 ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<std::array<Real6, 2>>& pairs,
-                              std::size_t maxPairs);
+                              std::size_t maxPairs, LongerFile longer = LongerFile::Invalid);
 
 // Loads the file into the ChannelTable. The whole file is checked before the
 // table is touched, so a refused file leaves the table as it was. True when

@@ -25,9 +25,6 @@ constexpr int kMessagePause = 2000;
 constexpr int kDotsPerRow = 77;  // the inner window is 77 columns wide
 constexpr int kRecordsPerDot = 16;
 constexpr const char* kHexFileName = "KM3712.hex";
-// Pairs past the 128th are not used, but a longer file is still a good one;
-// only one too big to be a test-channel file at all counts as damaged.
-constexpr std::size_t kTestFileMaxPairs = 65536;
 
 // Waits for a key and reads it whole, the scan code of an extended key too.
 void ReadWholeKey() {
@@ -41,7 +38,7 @@ bool LoadTestDirection(bool receive) {
   if (lowest < 0) return true;
   const std::string name = TestChannelFileFor(receive ? RxFreq[lowest] : TxFreq[lowest]);
   std::vector<std::array<Real6, 2>> pairs;
-  const ListFileRead read = ReadChannelPairs(name, pairs, kTestFileMaxPairs);
+  const ListFileRead read = ReadChannelPairs(name, pairs, ChannelCount, LongerFile::FirstPairs);
   if (read != ListFileRead::Ok) {
     GoToXY(2, 20);
     Write("FIle ");
@@ -69,6 +66,8 @@ class SerialSession {
   SerialSession& operator=(const SerialSession&) = delete;
 };
 
+bool ReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
 // The HEX file is written under a temporary name and takes the place of
 // "KM3712.hex" only once it is complete, so a failure never leaves a broken
 // file behind or destroys the old one.
@@ -81,13 +80,13 @@ class HexFile {
 
   bool Create() {
     target_ = FindListFile(kHexFileName);
-    struct stat existing;
-    if (stat(target_.c_str(), &existing) == 0) {
-      // A file without write permission is read-only, even to a superuser.
-      if (S_ISREG(existing.st_mode) && ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                                        access(target_.c_str(), W_OK) != 0))
-        return false;
-    }
+    // A file or directory without write permission is read-only, even to a
+    // superuser.
+    struct stat st;
+    if (stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (ReadOnly(st) || access(target_.c_str(), W_OK) != 0))
+      return false;
+    if (stat(".", &st) != 0 || ReadOnly(st)) return false;
     std::string pattern = std::string(kHexFileName) + ".XXXXXX";
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) return false;

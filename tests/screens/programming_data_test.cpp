@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "channels/channel_table.h"
 #include "console/console.h"
 #include "platform/video.h"
+#include "progdata/eprom_image.h"
 #include "progdata/synth_word.h"
 #include "screen_fixture.h"
 
@@ -380,6 +382,27 @@ TEST_F(ProgrammingDataTest, MissingReceiveFileAfterAGoodTransmitFile) {
   EXPECT_EQ(probe.snapshots[0].Text(3, 23, 37), "FIle UHFTEST.KM3 is niet beschikbaar.");
 }
 
+// However long a test-channel file is, its first 128 pairs are used and the
+// rest is not read.
+TEST_F(ProgrammingDataTest, LongTestChannelFileGivesItsFirst128Pairs) {
+  const std::vector<std::uint8_t> pair = ListBytes({{"150.0", "150.0"}});
+  std::vector<std::uint8_t> bytes;
+  for (int t = 0; t < 70000; ++t) bytes.insert(bytes.end(), pair.begin(), pair.end());
+  WriteFile("VHF2TEST.KM3", bytes);
+  SetChannels({{0, "150.0", "150.0"}});
+  probe.Extended(scan::F5);
+  probe.Extended(scan::F4);
+  Run();
+  EXPECT_TRUE(Delays().empty()) << "no message";
+  const std::vector<std::uint8_t> tx = {0x0C, 0x04, 0x08, 0x00, 0x01, 0x0D, 0x07, 0x00};
+  const std::vector<std::uint8_t> rx = {0x02, 0x00, 0x0A, 0x01, 0x04, 0x01, 0x02, 0x0C};
+  EXPECT_EQ(std::vector<std::uint8_t>(EpromImage.begin() + 0x13F8, EpromImage.begin() + 0x1400),
+            tx);
+  EXPECT_EQ(std::vector<std::uint8_t>(EpromImage.begin() + 0x17F8, EpromImage.begin() + 0x1800),
+            rx);
+  EXPECT_EQ(std::count(EpromImage.begin() + 0x1800, EpromImage.end(), 0xFF), 0x6800);
+}
+
 // A list across the four bands with its test-channel files gives the HEX
 // file checked in beside them, byte for byte. UHFTEST.KM3 holds 130 pairs,
 // of which the first 128 are used.
@@ -476,9 +499,9 @@ TEST_F(HexFileFailureTest, FileSystemFullHalfway) {
   EXPECT_EQ(Files(), std::set<std::string>{"KM3712.hex"});
 }
 
+// A directory without write permission is read-only, even to a superuser,
+// as a list file's directory is.
 TEST_F(HexFileFailureTest, ReadOnlyDirectory) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "permission bits do not stop the superuser from creating a file";
   fs::permissions(workDir, fs::perms::owner_read | fs::perms::owner_exec);
   probe.Extended(scan::F5);
   probe.Extended(scan::F1);

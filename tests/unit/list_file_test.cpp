@@ -209,6 +209,14 @@ TEST_F(ListFileTest, ChannelPairsOfTestFiles) {
   EXPECT_TRUE(pairs.empty());
   EXPECT_EQ(ReadChannelPairs("VHF1TEST.KM3", pairs, 1), ListFileRead::Invalid);
   EXPECT_EQ(ReadChannelPairs("UHFTEST.KM3", pairs, ChannelCount), ListFileRead::Missing);
+
+  // A longer test-channel file gives its first pairs; a damaged one nothing.
+  ASSERT_EQ(ReadChannelPairs("VHF1TEST.KM3", pairs, 1, LongerFile::FirstPairs), ListFileRead::Ok);
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(pairs[0][1].bytes, Real6::FromBytes(&Sentinel(24)[6]).bytes);
+  EXPECT_EQ(ReadChannelPairs("VHF2TEST.KM3", pairs, 1, LongerFile::FirstPairs),
+            ListFileRead::Invalid);
+  EXPECT_TRUE(pairs.empty());
 }
 
 // What counts as an existing list file: only a regular file that opens for
