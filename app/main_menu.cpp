@@ -20,8 +20,8 @@ constexpr const char* kDescriptions[] = {
 constexpr int kF1 = 59;
 constexpr int kF7 = 65;
 
-}  // namespace
-
+// The whole main screen, drawn anew on every pass; it leaves the window and
+// colour that a screen started from the menu expects.
 void DrawMainScreen() {
   SetWindow(1, 1, 79, 25);
   ClearWindow();
@@ -57,6 +57,8 @@ void DrawMainScreen() {
   SetTextColour(14);
   SetWindow(2, 4, 78, 23);
 }
+
+}  // namespace
 
 void MainMenu() {
   for (;;) {

@@ -10,6 +10,19 @@ namespace {
 
 constexpr std::size_t kLineLength = 126;
 
+// The step size typed on a line: blanks in front skipped, the number runs up
+// to the next blank and the rest is dropped. False when there is no number
+// on the line, or what stands there is not one.
+bool ParseStepSize(const std::string& line, Real6& value) {
+  value = Real6{};
+  std::size_t start = 0;
+  while (start < line.size() && static_cast<unsigned char>(line[start]) <= 32) ++start;
+  if (start == line.size()) return false;
+  std::size_t end = start;
+  while (end < line.size() && static_cast<unsigned char>(line[end]) > 32) ++end;
+  return TryParseReal(std::string_view(line).substr(start, end - start), value);
+}
+
 // Asks until a number is typed. An empty line and a line that holds no
 // number both leave the one-row window blank for the next try.
 Real6 AskStepSize() {
@@ -33,16 +46,6 @@ Real6 AskStepSize() {
 }
 
 }  // namespace
-
-bool ParseStepSize(const std::string& line, Real6& value) {
-  value = Real6{};
-  std::size_t start = 0;
-  while (start < line.size() && static_cast<unsigned char>(line[start]) <= 32) ++start;
-  if (start == line.size()) return false;
-  std::size_t end = start;
-  while (end < line.size() && static_cast<unsigned char>(line[end]) > 32) ++end;
-  return TryParseReal(std::string_view(line).substr(start, end - start), value);
-}
 
 void StepFrequency(int channel, StepDirection direction, EntryColumn column, Real6& StepSize) {
   if (StepSize.IsZero()) StepSize = AskStepSize();

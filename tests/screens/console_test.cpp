@@ -133,6 +133,19 @@ TEST_F(ConsoleTest, DrawFrameInAnInnerWindowIsShiftedButSetsAbsoluteWindow) {
   EXPECT_EQ(Console.windowTop, 5);
 }
 
+// Written like any text, the bottom-right corner on the window's last cell
+// scrolls the window: the top border goes and the bottom row is left blank.
+TEST_F(ConsoleTest, DrawFrameOnTheLastCellOfTheWindowScrollsIt) {
+  SetWindow(1, 1, 80, 25);
+  DrawFrame(1, 1, 80, 25, "T");
+  EXPECT_EQ(Char(1, 1), 186);
+  EXPECT_EQ(Char(80, 1), 186);
+  EXPECT_EQ(Text(1, 2, 80), "\xBA" + std::string(38, ' ') + "T" + std::string(39, ' ') + "\xBA");
+  EXPECT_EQ(Text(1, 3, 80), "\xCC" + std::string(78, '\xCD') + "\xB9");
+  EXPECT_EQ(Text(1, 24, 80), "\xC8" + std::string(78, '\xCD') + "\xBC");
+  EXPECT_EQ(RowText(25), std::string(80, ' '));
+}
+
 TEST_F(ConsoleTest, SaveAndRestoreNest) {
   Write("first");
   SaveScreen();

@@ -119,29 +119,34 @@ TEST_F(EntryScreenTest, FrameTitleAndHeadings) {
   EXPECT_EQ(Text(2, 23, 77), Line(' ', 77));
 }
 
-TEST_F(EntryScreenTest, F1ShowsSixteenEmptyChannelsWithTheCursorOnChannel0Transmit) {
-  RunKeys("<F1>");
-  for (int i = 0; i < 16; ++i) {
-    const int row = kFirstGridRow + i;
-    EXPECT_EQ(Text(2, row, 77), Line(' ', 12) + Number(i) + Line(' ', 20) + "  0.0000" +
-                                    Line(' ', 12) + "  0.0000" + Line(' ', 14))
-        << row;
-    if (i == 0) continue;
-    EXPECT_TRUE(RunHasAttr(14, row, 3, kGreen)) << row;
-    EXPECT_TRUE(RunHasAttr(kTxColumn, row, 8, kGreen)) << row;
-    EXPECT_TRUE(RunHasAttr(kRxColumn, row, 8, kGreen)) << row;
+// F2 straight after start-up finds the table that start-up cleared.
+TEST_F(EntryScreenTest, F1AndF2ShowSixteenEmptyChannelsWithTheCursorOnChannel0Transmit) {
+  for (const char* key : {"<F1>", "<F2>"}) {
+    SCOPED_TRACE(key);
+    host.keys.clear();
+    RunKeys(key);
+    for (int i = 0; i < 16; ++i) {
+      const int row = kFirstGridRow + i;
+      EXPECT_EQ(Text(2, row, 77), Line(' ', 12) + Number(i) + Line(' ', 20) + "  0.0000" +
+                                      Line(' ', 12) + "  0.0000" + Line(' ', 14))
+          << row;
+      if (i == 0) continue;
+      EXPECT_TRUE(RunHasAttr(14, row, 3, kGreen)) << row;
+      EXPECT_TRUE(RunHasAttr(kTxColumn, row, 8, kGreen)) << row;
+      EXPECT_TRUE(RunHasAttr(kRxColumn, row, 8, kGreen)) << row;
+    }
+    // The current row: number and edited cell light, the other cell not.
+    EXPECT_TRUE(RunHasAttr(14, 7, 3, kLightGreen));
+    EXPECT_TRUE(RunHasAttr(kTxColumn, 7, 8, kLightGreen));
+    EXPECT_TRUE(RunHasAttr(kRxColumn, 7, 8, kGreen));
+    EXPECT_EQ(CursorColumn(), kTxColumn);
+    EXPECT_EQ(CursorRow(), 7);
+    EXPECT_TRUE(CursorVisible());
+    EXPECT_EQ(Console.windowLeft, 3);
+    EXPECT_EQ(Console.windowTop, 6);
+    EXPECT_EQ(Console.windowRight, 76);
+    EXPECT_EQ(Console.windowBottom, 23);
   }
-  // The current row: number and edited cell light, the other cell not.
-  EXPECT_TRUE(RunHasAttr(14, 7, 3, kLightGreen));
-  EXPECT_TRUE(RunHasAttr(kTxColumn, 7, 8, kLightGreen));
-  EXPECT_TRUE(RunHasAttr(kRxColumn, 7, 8, kGreen));
-  EXPECT_EQ(CursorColumn(), kTxColumn);
-  EXPECT_EQ(CursorRow(), 7);
-  EXPECT_TRUE(CursorVisible());
-  EXPECT_EQ(Console.windowLeft, 3);
-  EXPECT_EQ(Console.windowTop, 6);
-  EXPECT_EQ(Console.windowRight, 76);
-  EXPECT_EQ(Console.windowBottom, 23);
 }
 
 TEST_F(EntryScreenTest, ReceiveCellInEditIsTheLightOne) {
@@ -356,6 +361,7 @@ TEST_F(EntryScreenTest, StepWindowAsksForTheStepSize) {
   EXPECT_TRUE(RunHasAttr(31, 13, 19, kWhite));
   EXPECT_EQ(CursorColumn(), 37);
   EXPECT_EQ(CursorRow(), 13);
+  EXPECT_TRUE(CursorVisible());
   // The entry screen stays around the window.
   EXPECT_EQ(Text(14, 11, 3), "  4");
   EXPECT_EQ(Text(kRxColumn, 11, 8), "  0.0000");
@@ -402,12 +408,32 @@ TEST_F(EntryScreenTest, SteppedValueIsCutNotRounded) {
   EXPECT_EQ(TxFreq[5], ParseFreq("12.5") / Real6FromInt(1000) + ParseFreq("145.5"));
 }
 
-TEST_F(EntryScreenTest, NoNumberClearsTheLineAndWaits) {
-  RunKeys(kToChannel5 + "+12,5\r", kCheckOff);
-  EXPECT_TRUE(StepWindowShown());
-  EXPECT_EQ(Text(31, 13, 19), Line(' ', 19));
-  EXPECT_EQ(CursorColumn(), 31);
-  EXPECT_EQ(CursorRow(), 13);
+// The line end of each refused line scrolls the one-row window blank, so
+// the next try is typed from its first column, not from column 35.
+TEST_F(EntryScreenTest, StepWindowAsksAgainFromItsFirstColumn) {
+  struct Case {
+    const char* name;
+    std::string line;
+  } cases[] = {{"empty line", ""}, {"blanks only", "   "}, {"not a number", "12,5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.keys.clear();
+    RunKeys(kToChannel5 + "+" + c.line + "\r", kCheckOff);
+    EXPECT_TRUE(StepWindowShown());
+    EXPECT_EQ(Text(30, 13, 21), "\xBA" + Line(' ', 19) + "\xBA");
+    EXPECT_EQ(CursorColumn(), 31);
+    EXPECT_EQ(CursorRow(), 13);
+    EXPECT_TRUE(CursorVisible());
+
+    host.keys.clear();
+    RunKeys(kToChannel5 + "+" + c.line + "\r25", kCheckOff);
+    EXPECT_EQ(Text(30, 13, 21),
+              "\xBA"
+              "25" +
+                  Line(' ', 17) + "\xBA");
+    EXPECT_TRUE(RunHasAttr(31, 13, 19, kWhite));
+    EXPECT_EQ(Text(30, 12, 21), "\xCC" + Line('\xCD', 19) + "\xB9");
+  }
 }
 
 TEST_F(EntryScreenTest, StepSizeIsAskedOncePerOpening) {
