@@ -1,5 +1,7 @@
 #include "platform/headless_host.h"
 
+#include <utility>
+
 #include "platform/program_end.h"
 #include "platform/video.h"
 
@@ -33,6 +35,8 @@ bool HeadlessHost::KeyWaiting() {
 
 std::uint8_t HeadlessHost::ReadKeyByte() {
   ++presents;
+  if (keepScreens) screensAtKeys.push_back(Video);
+  if (beforeNextKey) std::exchange(beforeNextKey, nullptr)();
   idlePolls_ = 0;
   if (TakeBreak()) return 0;
   if (keys.empty() && stopWhenKeysRunOut != StopRequest::None) {
@@ -48,6 +52,7 @@ std::uint8_t HeadlessHost::ReadKeyByte() {
 void HeadlessHost::Delay(int ms) {
   ++presents;
   delays.push_back(ms);
+  if (keepScreens) screensAtDelays.push_back(Video);
   if (ms > 0) nowUs += static_cast<std::int64_t>(ms) * 1000;
 }
 

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/video.h"
 
 namespace platform {
 
@@ -55,6 +57,16 @@ class HeadlessHost : public Host {
   // Key polls with nothing waiting, in a row, after which a polling loop
   // counts as waiting for good.
   int idlePollLimit = 100000;
+
+  // When set, a copy of the screen is kept at every key read and every
+  // Delay, so that a test can read a screen the program has drawn over
+  // since.
+  bool keepScreens = false;
+  std::vector<VideoState> screensAtKeys;    // as each key read began
+  std::vector<VideoState> screensAtDelays;  // one for each entry of delays
+  // Runs at the next key read, once: a test fills the program's state after
+  // start-up has reset it.
+  std::function<void()> beforeNextKey;
 
  private:
   bool TakeBreak();

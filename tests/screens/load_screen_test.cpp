@@ -16,26 +16,6 @@ namespace {
 constexpr std::uint8_t kLightGreen = 0x0A, kLightRed = 0x0C, kYellow = 0x0E;
 constexpr const char* kPrompt = "Voer filenaam in: ";
 
-// The screen as it stood when the program read a key.
-struct Snapshot {
-  platform::VideoState video;
-  std::string Text(int column, int row, int length) const {
-    std::string text;
-    for (int x = column; x < column + length && x <= 80; ++x)
-      text.push_back(static_cast<char>(video.Char(x - 1, row - 1)));
-    return text;
-  }
-};
-
-class SnapshotHost : public platform::HeadlessHost {
- public:
-  std::uint8_t ReadKeyByte() override {
-    snapshots.push_back({platform::Video});
-    return HeadlessHost::ReadKeyByte();
-  }
-  std::vector<Snapshot> snapshots;
-};
-
 struct Channel {
   int n;
   std::string tx;
@@ -129,12 +109,18 @@ TEST_F(LoadScreenTest, FiveFilesGiveARowOfFourAndOne) {
   EXPECT_EQ(Text(6, 22, 18), kPrompt);
 }
 
+// Long names keep one blank between them, and the row ends as soon as the
+// cursor has passed column 60, after three names here.
 TEST_F(LoadScreenTest, LongNamesKeepOneBlankBetween) {
-  WriteFile("abcdefghijklmnopq.km3", {});
-  WriteFile("short.km3", {});
+  for (const char* name :
+       {"a234567890123456.km3", "b2345678901234567.km3", "c2345678901234567.km3", "short.km3"})
+    WriteFile(name, {});
   host.Extended(scan::F3);
   Run();
-  EXPECT_EQ(Text(11, 5, 24), "ABCDEFGHIJKLMNOPQ SHORT ");
+  EXPECT_EQ(Text(11, 5, 68),
+            "A234567890123456 B2345678901234567 C2345678901234567" + std::string(16, ' '))
+      << Dump();
+  EXPECT_EQ(Text(11, 6, 6), "SHORT ");
 }
 
 TEST_F(LoadScreenTest, EmptyNameReturnsToTheMenu) {
@@ -227,24 +213,22 @@ TEST_F(LoadScreenTest, SixteenChannelsFillOnePageWithoutASecondPrompt) {
 
 TEST_F(LoadScreenTest, SeventeenChannelsGiveASecondPageOfOne) {
   WriteFile("a.km3", ListBytes(Channels(0, 17)));
-  SnapshotHost probe;
-  platform::SetHost(&probe);
-  probe.Extended(scan::F3);
-  probe.Type("a\r");
-  probe.Type("xy");
+  host.keepScreens = true;
+  Load("a");
+  host.Type("xy");
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_TRUE(AtMainMenu()) << Dump();
   // Key reads: F3 (two bytes), "a", Enter, then the two page prompts.
-  ASSERT_GE(probe.snapshots.size(), 6u);
-  const Snapshot& first = probe.snapshots[4];
-  const Snapshot& second = probe.snapshots[5];
-  EXPECT_EQ(first.Text(17, 21, 3), " 15");
-  EXPECT_EQ(first.Text(34, 23, 14), "Druk een toets");
-  EXPECT_EQ(second.Text(17, 6, 40),
+  ASSERT_GE(host.screensAtKeys.size(), 6u);
+  const platform::VideoState& first = host.screensAtKeys[4];
+  const platform::VideoState& second = host.screensAtKeys[5];
+  EXPECT_EQ(Text(first, 17, 21, 3), " 15");
+  EXPECT_EQ(Text(first, 34, 23, 14), "Druk een toets");
+  EXPECT_EQ(Text(second, 17, 6, 40),
             " 16" + std::string(8, ' ') + "166.1250" + std::string(13, ' ') + "176.5000");
-  EXPECT_EQ(second.Text(2, 7, 77), std::string(77, ' '));
-  EXPECT_EQ(second.Text(34, 23, 14), "Druk een toets");
+  EXPECT_EQ(Text(second, 2, 7, 77), std::string(77, ' '));
+  EXPECT_EQ(Text(second, 34, 23, 14), "Druk een toets");
 }
 
 // Channel 127 closes its page at once, and no prompt follows it.

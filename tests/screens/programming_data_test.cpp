@@ -1,16 +1,14 @@
 // F5: the image is built, the output menu chooses the target, and the HEX
 // records go into KM3712.hex or to the programmer, with the progress dots.
 #include <sys/resource.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,46 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint8_t kGreen = 0x02, kRed = 0x04, kYellow = 0x0E;
-
-// The screen as it stood at one Delay, read by absolute 1-based position.
-struct Snapshot {
-  int ms;
-  platform::VideoState video;
-
-  std::string Text(int column, int row, int length) const {
-    std::string text;
-    for (int x = column; x < column + length && x <= 80; ++x)
-      text.push_back(static_cast<char>(video.Char(x - 1, row - 1)));
-    return text;
-  }
-  bool RunHasAttr(int column, int row, int length, std::uint8_t attr) const {
-    for (int x = column; x < column + length; ++x)
-      if (video.Attr(x - 1, row - 1) != attr) return false;
-    return true;
-  }
-};
-
-// The headless host, plus a hook that fills the channel table once start-up
-// has cleared it (at the first key read) and a copy of the screen at every
-// pause, since the screen is drawn over before the keys run out.
-class ProbeHost : public platform::HeadlessHost {
- public:
-  std::uint8_t ReadKeyByte() override {
-    if (beforeFirstKey) {
-      auto hook = std::move(beforeFirstKey);
-      beforeFirstKey = nullptr;
-      hook();
-    }
-    return HeadlessHost::ReadKeyByte();
-  }
-  void Delay(int ms) override {
-    snapshots.push_back({ms, platform::Video});
-    HeadlessHost::Delay(ms);
-  }
-
-  std::function<void()> beforeFirstKey;
-  std::vector<Snapshot> snapshots;
-};
 
 struct Channel {
   int n;
@@ -116,11 +74,12 @@ class ProgrammingDataTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    platform::SetHost(&probe);
+    host.keepScreens = true;
   }
 
+  // The channels of the next run, set once start-up has cleared the table.
   void SetChannels(const std::vector<Channel>& channels) {
-    probe.beforeFirstKey = [channels] {
+    host.beforeNextKey = [channels] {
       for (const Channel& c : channels) {
         TxFreq[c.n] = ParseFreq(c.tx);
         RxFreq[c.n] = ParseFreq(c.rx);
@@ -138,9 +97,11 @@ class ProgrammingDataTest : public ScreenTest {
     return names;
   }
 
-  std::vector<int> Delays() const { return probe.delays; }
-
-  ProbeHost probe;
+  std::vector<int> Delays() const { return host.delays; }
+  // The screen as it stood at the Delay of that index.
+  const platform::VideoState& AtDelay(std::size_t index) const {
+    return host.screensAtDelays.at(index);
+  }
 };
 
 std::string Dots(int count) { return std::string(static_cast<std::size_t>(count), '.'); }
@@ -150,7 +111,7 @@ constexpr int kTop = 4;
 constexpr int kLeft = 2;
 
 TEST_F(ProgrammingDataTest, OutputMenuTextsPositionsAndColours) {
-  probe.Extended(scan::F5);
+  host.Extended(scan::F5);
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted) << Dump();
 
@@ -195,19 +156,19 @@ TEST_F(ProgrammingDataTest, OutputMenuTextsPositionsAndColours) {
 }
 
 TEST_F(ProgrammingDataTest, KeysOtherThanF1ToF4AreIgnored) {
-  probe.Extended(scan::F5);
+  host.Extended(scan::F5);
   Run();
   const std::string menu = Dump();
 
-  probe.Extended(scan::F5);
-  probe.Key(27);  // Esc
-  probe.Key(13);  // Enter
-  probe.Type("aZ1 ");
+  host.Extended(scan::F5);
+  host.Key(27);  // Esc
+  host.Key(13);  // Enter
+  host.Type("aZ1 ");
   for (std::uint8_t key : {scan::Up, scan::Down, scan::Left, scan::Right, scan::Home, scan::End,
                            scan::PgUp, scan::PgDn, scan::Del, scan::F5, scan::F6, scan::F7,
                            scan::F8, std::uint8_t{67}, std::uint8_t{68}})
-    probe.Extended(key);
-  probe.Key(0);  // a lone 0 at the end of the keys, with no scan code after it
+    host.Extended(key);
+  host.Key(0);  // a lone 0 at the end of the keys, with no scan code after it
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Dump(), menu);
@@ -215,9 +176,9 @@ TEST_F(ProgrammingDataTest, KeysOtherThanF1ToF4AreIgnored) {
 }
 
 TEST_F(ProgrammingDataTest, F4ReturnsToTheMainMenuWithoutAFile) {
-  probe.Extended(scan::F5);
-  probe.Key('x');
-  probe.Extended(scan::F4);
+  host.Extended(scan::F5);
+  host.Key('x');
+  host.Extended(scan::F4);
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(29, 15, 28), " = Programmeer info aanmaken") << Dump();
@@ -227,23 +188,23 @@ TEST_F(ProgrammingDataTest, F4ReturnsToTheMainMenuWithoutAFile) {
 }
 
 TEST_F(ProgrammingDataTest, HexFileWithDotsAndTheClosingPause) {
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F1);
+  host.Extended(scan::F5);
+  host.Extended(scan::F1);
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(21, 21, 15), "Maak keuze uit ") << "back in the main menu\n" << Dump();
 
   ASSERT_EQ(Delays(), std::vector<int>{1000});
-  const Snapshot& s = probe.snapshots.back();
-  EXPECT_EQ(s.Text(3, 5, 20), "KM3712.HEX aanmaken ");
-  EXPECT_TRUE(s.RunHasAttr(3, 5, 19, kYellow));
-  EXPECT_EQ(s.Text(2, 6, 77), Dots(77));
-  EXPECT_EQ(s.Text(2, 7, 52), Dots(51) + " ");
-  EXPECT_EQ(s.Text(2, 8, 19), "Overgedragen . . . ");
-  EXPECT_TRUE(s.RunHasAttr(2, 6, 77, kYellow));
-  EXPECT_TRUE(s.RunHasAttr(2, 7, 51, kYellow));
-  EXPECT_TRUE(s.RunHasAttr(2, 8, 18, kYellow));
-  EXPECT_EQ(s.Text(2, 9, 77), std::string(77, ' '));
+  const platform::VideoState& s = host.screensAtDelays.back();
+  EXPECT_EQ(Text(s, 3, 5, 20), "KM3712.HEX aanmaken ");
+  EXPECT_TRUE(RunHasAttr(s, 3, 5, 19, kYellow));
+  EXPECT_EQ(Text(s, 2, 6, 77), Dots(77));
+  EXPECT_EQ(Text(s, 2, 7, 52), Dots(51) + " ");
+  EXPECT_EQ(Text(s, 2, 8, 19), "Overgedragen . . . ");
+  EXPECT_TRUE(RunHasAttr(s, 2, 6, 77, kYellow));
+  EXPECT_TRUE(RunHasAttr(s, 2, 7, 51, kYellow));
+  EXPECT_TRUE(RunHasAttr(s, 2, 8, 18, kYellow));
+  EXPECT_EQ(Text(s, 2, 9, 77), std::string(77, ' '));
 
   // An empty table: 2048 records and the end record, CR LF after each.
   const std::vector<std::uint8_t> bytes = ReadFile("KM3712.hex");
@@ -263,8 +224,8 @@ TEST_F(ProgrammingDataTest, HexFileWithDotsAndTheClosingPause) {
 TEST_F(ProgrammingDataTest, AnExistingHexFileIsReplaced) {
   WriteFile("KM3712.hex", {'o', 'l', 'd'});
   SetChannels({{0, "150.0", "0"}, {1, "150.0", "0"}});
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F1);
+  host.Extended(scan::F5);
+  host.Extended(scan::F1);
   Run();
   const std::vector<std::uint8_t> bytes = ReadFile("KM3712.hex");
   ASSERT_EQ(bytes.size(), 92171u);
@@ -292,18 +253,18 @@ TEST_F(ProgrammingDataTest, MissingTestChannelFileMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    probe.snapshots.clear();
-    probe.delays.clear();
+    host.screensAtDelays.clear();
+    host.delays.clear();
     SetChannels(c.channels);
-    probe.Extended(scan::F5);
+    host.Extended(scan::F5);
     Run();
 
     ASSERT_EQ(Delays(), std::vector<int>{2000}) << "one message, one pause";
-    const Snapshot& s = probe.snapshots.front();
+    const platform::VideoState& s = AtDelay(0);
     const std::string message = std::string("FIle ") + c.file + " is niet beschikbaar.";
     const int length = static_cast<int>(message.size());
-    EXPECT_EQ(s.Text(3, 23, length + 1), message + " ");
-    EXPECT_TRUE(s.RunHasAttr(3, 23, length, kYellow));
+    EXPECT_EQ(Text(s, 3, 23, length + 1), message + " ");
+    EXPECT_TRUE(RunHasAttr(s, 3, 23, length, kYellow));
     // The menu comes after the pause, on a cleared window.
     EXPECT_EQ(Text(3, 23, length), std::string(message.size(), ' '));
     EXPECT_EQ(Text(31, 9, 2), "F1");
@@ -311,8 +272,8 @@ TEST_F(ProgrammingDataTest, MissingTestChannelFileMessage) {
 }
 
 TEST_F(ProgrammingDataTest, NoTestChannelFileForAnEmptyTable) {
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F4);
+  host.Extended(scan::F5);
+  host.Extended(scan::F4);
   Run();
   EXPECT_TRUE(Delays().empty());
 }
@@ -336,22 +297,21 @@ TEST_F(ProgrammingDataTest, ChannelWithoutASetting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    probe.snapshots.clear();
-    probe.delays.clear();
+    host.screensAtDelays.clear();
+    host.delays.clear();
     SetChannels(c.channels);
-    probe.Extended(scan::F5);
-    probe.Extended(scan::F1);
+    host.Extended(scan::F5);
+    host.Extended(scan::F1);
     Run({"/S"});
 
     // The test-channel file is missing as well: its message comes first.
     ASSERT_EQ(Delays(), (std::vector<int>{2000, 2000, 1000}));
-    const Snapshot& s = probe.snapshots[1];
+    const platform::VideoState& s = AtDelay(1);
     const int length = static_cast<int>(std::string(c.message).size());
-    EXPECT_EQ(s.Text(3, 22, length + 1), std::string(c.message) + " ");
-    EXPECT_TRUE(s.RunHasAttr(3, 22, length, kYellow));
-    EXPECT_EQ(s.Text(3, 23, 5), "FIle ");
-    EXPECT_EQ(probe.snapshots[0].Text(3, 22, length),
-              std::string(static_cast<std::size_t>(length), ' '));
+    EXPECT_EQ(Text(s, 3, 22, length + 1), std::string(c.message) + " ");
+    EXPECT_TRUE(RunHasAttr(s, 3, 22, length, kYellow));
+    EXPECT_EQ(Text(s, 3, 23, 5), "FIle ");
+    EXPECT_EQ(Text(AtDelay(0), 3, 22, length), std::string(static_cast<std::size_t>(length), ' '));
     EXPECT_EQ(ReadFile("KM3712.hex").size(), 92171u);
   }
 }
@@ -362,24 +322,24 @@ TEST_F(ProgrammingDataTest, DamagedTestChannelFile) {
   WriteFile("VHF2TEST.KM3", damaged);
   CopyFixture("UHFTEST.KM3");
   SetChannels({{0, "150.0", "450.0"}});
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F4);
+  host.Extended(scan::F5);
+  host.Extended(scan::F4);
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted) << "the program goes on";
 
   ASSERT_EQ(Delays(), std::vector<int>{2000});
-  EXPECT_EQ(probe.snapshots[0].Text(3, 23, 31), "FIle VHF2TEST.KM3 is ongeldig. ");
+  EXPECT_EQ(Text(AtDelay(0), 3, 23, 31), "FIle VHF2TEST.KM3 is ongeldig. ");
   EXPECT_EQ(Text(21, 21, 15), "Maak keuze uit ");
 }
 
 TEST_F(ProgrammingDataTest, MissingReceiveFileAfterAGoodTransmitFile) {
   CopyFixture("VHF1TEST.KM3");
   SetChannels({{0, "70.0", "450.0"}});
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F4);
+  host.Extended(scan::F5);
+  host.Extended(scan::F4);
   Run();
   ASSERT_EQ(Delays(), std::vector<int>{2000});
-  EXPECT_EQ(probe.snapshots[0].Text(3, 23, 37), "FIle UHFTEST.KM3 is niet beschikbaar.");
+  EXPECT_EQ(Text(AtDelay(0), 3, 23, 37), "FIle UHFTEST.KM3 is niet beschikbaar.");
 }
 
 // However long a test-channel file is, its first 128 pairs are used and the
@@ -390,8 +350,8 @@ TEST_F(ProgrammingDataTest, LongTestChannelFileGivesItsFirst128Pairs) {
   for (int t = 0; t < 70000; ++t) bytes.insert(bytes.end(), pair.begin(), pair.end());
   WriteFile("VHF2TEST.KM3", bytes);
   SetChannels({{0, "150.0", "150.0"}});
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F4);
+  host.Extended(scan::F5);
+  host.Extended(scan::F4);
   Run();
   EXPECT_TRUE(Delays().empty()) << "no message";
   const std::vector<std::uint8_t> tx = {0x0C, 0x04, 0x08, 0x00, 0x01, 0x0D, 0x07, 0x00};
@@ -410,14 +370,14 @@ TEST_F(ProgrammingDataTest, GoldenFourBands) {
   for (const char* name : {"VHF1TEST.KM3", "VHF2TEST.KM3", "UHFTEST.KM3"}) CopyFixture(name);
   const std::vector<std::uint8_t> list = FixtureBytes("four_bands.km3");
   ASSERT_EQ(list.size(), 1536u);
-  probe.beforeFirstKey = [list] {
+  host.beforeNextKey = [list] {
     for (int n = 0; n < ChannelCount; ++n) {
       TxFreq[n] = Real6::FromBytes(&list[12 * n]);
       RxFreq[n] = Real6::FromBytes(&list[12 * n + 6]);
     }
   };
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F1);
+  host.Extended(scan::F5);
+  host.Extended(scan::F1);
   Run();
 
   const std::vector<std::uint8_t> golden = FixtureBytes("four_bands.hex");
@@ -425,8 +385,7 @@ TEST_F(ProgrammingDataTest, GoldenFourBands) {
   EXPECT_TRUE(ReadFile("KM3712.hex") == golden);
   // Channel 64 transmits on 300 MHz, which has no setting.
   ASSERT_EQ(Delays(), (std::vector<int>{2000, 1000}));
-  EXPECT_EQ(probe.snapshots[0].Text(3, 22, 49),
-            "Kanaal 64 TX: geen instelling voor 300.0000 MHz. ");
+  EXPECT_EQ(Text(AtDelay(0), 3, 22, 49), "Kanaal 64 TX: geen instelling voor 300.0000 MHz. ");
 }
 
 // The old KM3712.hex stays as it was whenever the new one cannot be written,
@@ -442,9 +401,9 @@ class HexFileFailureTest : public ProgrammingDataTest {
   }
 
   void ExpectBackInTheMainMenu() {
-    probe.Extended(scan::F5);
-    probe.Extended(scan::F1);
-    probe.Key('x');
+    host.Extended(scan::F5);
+    host.Extended(scan::F1);
+    host.Key('x');
     ProgramResult result = Run();
     ASSERT_TRUE(result.keysExhausted);
     EXPECT_EQ(Text(21, 21, 15), "Maak keuze uit ") << Dump();
@@ -454,8 +413,8 @@ class HexFileFailureTest : public ProgrammingDataTest {
 TEST_F(HexFileFailureTest, ReadOnlyHexFileIsNotReplaced) {
   WriteFile("KM3712.hex", {'o', 'l', 'd'});
   fs::permissions(workDir / "KM3712.hex", fs::perms::owner_read | fs::perms::group_read);
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F1);
+  host.Extended(scan::F5);
+  host.Extended(scan::F1);
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted) << "waits for a key";
 
@@ -469,8 +428,8 @@ TEST_F(HexFileFailureTest, ReadOnlyHexFileIsNotReplaced) {
 
 TEST_F(HexFileFailureTest, DirectoryInTheWay) {
   fs::create_directory(workDir / "KM3712.hex");
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F1);
+  host.Extended(scan::F5);
+  host.Extended(scan::F1);
   Run();
 
   // Every record went out before the rename failed.
@@ -486,8 +445,8 @@ TEST_F(HexFileFailureTest, FileSystemFullHalfway) {
   WriteFile("KM3712.hex", {'o', 'l', 'd'});
   {
     FileSizeLimit limit(20000);
-    probe.Extended(scan::F5);
-    probe.Extended(scan::F1);
+    host.Extended(scan::F5);
+    host.Extended(scan::F1);
     Run();
   }
   const std::string dots = Text(2, 6, 77);
@@ -503,8 +462,8 @@ TEST_F(HexFileFailureTest, FileSystemFullHalfway) {
 // as a list file's directory is.
 TEST_F(HexFileFailureTest, ReadOnlyDirectory) {
   fs::permissions(workDir, fs::perms::owner_read | fs::perms::owner_exec);
-  probe.Extended(scan::F5);
-  probe.Extended(scan::F1);
+  host.Extended(scan::F5);
+  host.Extended(scan::F1);
   Run();
   ExpectFailureOnRow(3);
   EXPECT_EQ(Files(), std::set<std::string>{});
@@ -519,11 +478,11 @@ TEST_F(ProgrammingDataTest, ProgrammerPortUnavailable) {
   };
   for (const Case& c : {Case{scan::F2, "DATAIO 201"}, Case{scan::F3, "DATAIO series 22"}}) {
     SCOPED_TRACE(c.title);
-    probe.snapshots.clear();
-    probe.delays.clear();
+    host.screensAtDelays.clear();
+    host.delays.clear();
     SetChannels({{0, "450.0", "0"}});  // UHFTEST.KM3 is missing: one pause per image
-    probe.Extended(scan::F5);
-    probe.Extended(c.key);
+    host.Extended(scan::F5);
+    host.Extended(c.key);
     ProgramResult result = Run({"--serial=/dev/km3712-no-such-port"});
     ASSERT_TRUE(result.keysExhausted);
 
@@ -535,18 +494,18 @@ TEST_F(ProgrammingDataTest, ProgrammerPortUnavailable) {
     EXPECT_EQ(Text(2, 7, 18), std::string(18, ' '));
 
     SetChannels({{0, "450.0", "0"}});
-    probe.Extended(scan::F5);
-    probe.Extended(c.key);
-    probe.Extended(scan::F6);  // the key that ends the message, an extended one
+    host.Extended(scan::F5);
+    host.Extended(c.key);
+    host.Extended(scan::F6);  // the key that ends the message, an extended one
     Run({"--serial=/dev/km3712-no-such-port"});
     EXPECT_EQ(Text(31, 9, 2), "F1") << "the output menu again\n" << Dump();
     EXPECT_EQ(Text(2, 6, 20), std::string(20, ' '));
     EXPECT_EQ(Delays(), (std::vector<int>{2000, 2000})) << "one image per F5";
 
-    probe.Extended(scan::F5);
-    probe.Extended(c.key);
-    probe.Key(13);
-    probe.Extended(scan::F4);
+    host.Extended(scan::F5);
+    host.Extended(c.key);
+    host.Key(13);
+    host.Extended(scan::F4);
     Run({"--serial=/dev/km3712-no-such-port"});
     EXPECT_EQ(Text(21, 21, 15), "Maak keuze uit ") << Dump();
     EXPECT_EQ(Files(), std::set<std::string>{});

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "channels/channel_table.h"
@@ -21,49 +19,30 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kLightGreen = 0x0A, kLightRed = 0x0C, kYellow = 0x0E;
 
-// The headless host, plus a hook that fills the channel table once start-up
-// has cleared it (at the first key read of a run), and a copy of the screen
-// at every pause, since the menu draws over it before the keys run out.
-class ProbeHost : public platform::HeadlessHost {
- public:
-  std::uint8_t ReadKeyByte() override {
-    if (std::exchange(armed, false) && beforeFirstKey) beforeFirstKey();
-    return HeadlessHost::ReadKeyByte();
-  }
-  void Delay(int ms) override {
-    pauses.push_back({ms, platform::Video});
-    HeadlessHost::Delay(ms);
-  }
-
-  bool armed = false;
-  std::function<void()> beforeFirstKey;
-  std::vector<std::pair<int, platform::VideoState>> pauses;
-};
-
 Bytes Sentinel() { return Bytes(ListFileBytes, 0x5A); }
 
 class SaveScreenTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    platform::SetHost(&probe);
-    probe.beforeFirstKey = [] {
+    host.keepScreens = true;
+  }
+
+  // Each run saves this table, filled in once start-up has cleared it.
+  ProgramResult Run(const std::vector<std::string>& args = {}) {
+    host.beforeNextKey = [] {
       TxFreq[0] = ParseFreq("145.5");
       RxFreq[0] = ParseFreq("145.5");
       RxFreq[7] = ParseFreq("430.0125");
     };
-  }
-
-  ProgramResult Run(const std::vector<std::string>& args = {}) {
-    probe.armed = true;
     return ScreenTest::Run(args);
   }
   void Save(const std::string& name) {
-    probe.Extended(scan::F4);
-    probe.Type(name + "\r");
+    host.Extended(scan::F4);
+    host.Type(name + "\r");
   }
   bool AtMainMenu() const { return Text(30, 2, 19) == "KM3712 - Keuze Menu"; }
-  // The bytes a save of the probe's table gives.
+  // The bytes a save of that table gives.
   static Bytes Expected() {
     ChannelTableRecord table;
     table.TxFreq[0] = ParseFreq("145.5");
@@ -79,12 +58,10 @@ class SaveScreenTest : public ScreenTest {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  ProbeHost probe;
 };
 
 TEST_F(SaveScreenTest, TitleAndPrompt) {
-  probe.Extended(scan::F4);
+  host.Extended(scan::F4);
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(24, 2, 27), "Submenu - save in filename ");
@@ -108,18 +85,18 @@ TEST_F(SaveScreenTest, SavesTheTableUnderTheNameInCapitals) {
   EXPECT_TRUE(AtMainMenu()) << Dump();
   EXPECT_EQ(Files(), std::vector<std::string>{"TEST.km3"});
   EXPECT_EQ(ReadFile("TEST.km3"), Expected());
-  EXPECT_TRUE(probe.pauses.empty());
+  EXPECT_TRUE(host.delays.empty());
 }
 
 TEST_F(SaveScreenTest, FullStopOrEmptyNameIsRefusedSilently) {
   for (const char* name : {"test.km3", ".", "a.b", ""}) {
-    probe.keys.clear();
+    host.keys.clear();
     Save(name);
     ProgramResult result = Run();
     ASSERT_TRUE(result.keysExhausted) << name;
     EXPECT_TRUE(AtMainMenu()) << name << "\n" << Dump();
     EXPECT_TRUE(Files().empty()) << name;
-    EXPECT_TRUE(probe.pauses.empty()) << name;
+    EXPECT_TRUE(host.delays.empty()) << name;
   }
 }
 
@@ -131,34 +108,33 @@ TEST_F(SaveScreenTest, ReservedNamesNeedTheOption) {
     const char* shown;
   } cases[] = {{"uhftest", "UHFTEST"}, {"Vhf1test", "VHF1TEST"}, {"VHF2TEST", "VHF2TEST"}};
   for (const auto& c : cases) {
-    probe.keys.clear();
-    probe.pauses.clear();
+    host.keys.clear();
+    host.delays.clear();
+    host.screensAtDelays.clear();
     Save(c.typed);
     ProgramResult result = Run();
     ASSERT_TRUE(result.keysExhausted) << c.typed;
     EXPECT_TRUE(AtMainMenu()) << c.typed;
     EXPECT_TRUE(Files().empty()) << c.typed;
-    ASSERT_EQ(probe.pauses.size(), 1u) << c.typed;
-    EXPECT_EQ(probe.pauses[0].first, 2000);
+    ASSERT_EQ(host.delays, std::vector<int>{2000}) << c.typed;
     const std::string message = std::string("Gebruik van ") + c.shown + " is niet toegestaan.";
-    std::string shown;
-    for (int x = 3; x < 3 + static_cast<int>(message.size()); ++x)
-      shown.push_back(static_cast<char>(probe.pauses[0].second.Char(x - 1, 10)));
-    EXPECT_EQ(shown, message) << c.typed;
-    EXPECT_EQ(probe.pauses[0].second.Attr(2, 10), kYellow);
+    const int length = static_cast<int>(message.size());
+    EXPECT_EQ(Text(host.screensAtDelays[0], 3, 11, length), message) << c.typed;
+    EXPECT_TRUE(RunHasAttr(host.screensAtDelays[0], 3, 11, length, kYellow)) << c.typed;
   }
 
   for (const char* option : {"/O", "/o"}) {
-    probe.keys.clear();
-    probe.pauses.clear();
+    host.keys.clear();
+    host.delays.clear();
+    host.screensAtDelays.clear();
     Save("uhftest");
     Run({option});
-    EXPECT_TRUE(probe.pauses.empty()) << option;
+    EXPECT_TRUE(host.delays.empty()) << option;
     EXPECT_EQ(ReadFile("UHFTEST.km3"), Expected()) << option;
     fs::remove(workDir / "UHFTEST.km3");
   }
 
-  probe.keys.clear();
+  host.keys.clear();
   Save("A:uhftest");
   Run();
   EXPECT_EQ(Files(), std::vector<std::string>{"A:UHFTEST.km3"});
@@ -181,9 +157,9 @@ TEST_F(SaveScreenTest, OverwriteQuestion) {
   };
   for (const auto& c : cases) {
     WriteFile("test.KM3", Sentinel());
-    probe.keys.clear();
+    host.keys.clear();
     Save("test");
-    probe.keys.insert(probe.keys.end(), c.keys.begin(), c.keys.end());
+    host.keys.insert(host.keys.end(), c.keys.begin(), c.keys.end());
     ProgramResult result = Run();
     ASSERT_TRUE(result.keysExhausted) << c.name;
     EXPECT_TRUE(AtMainMenu()) << c.name << "\n" << Dump();
@@ -192,9 +168,9 @@ TEST_F(SaveScreenTest, OverwriteQuestion) {
   }
 
   WriteFile("test.KM3", Sentinel());
-  probe.keys.clear();
+  host.keys.clear();
   Save("test");
-  probe.Type("xyz");
+  host.Type("xyz");
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(2, 9, 25), "File TEST.km3 bestaat al.");
@@ -222,9 +198,9 @@ TEST_F(SaveScreenTest, ReadOnlyFileIsNotOverwritten) {
   EXPECT_EQ(ReadFile("TEST.km3"), Sentinel());
 
   // The key is read whole: F7 only ends the message, the menu waits anew.
-  probe.keys.clear();
+  host.keys.clear();
   Save("test");
-  probe.Extended(scan::F7);
+  host.Extended(scan::F7);
   result = Run();
   EXPECT_TRUE(result.keysExhausted);
   EXPECT_TRUE(AtMainMenu()) << Dump();
@@ -246,9 +222,9 @@ TEST_F(SaveScreenTest, ReadOnlyDirectoryFailsTheSave) {
   EXPECT_TRUE(RunHasAttr(2, 9, static_cast<int>(message.size()), kLightRed));
 
   // The message covers the first line of the question.
-  probe.keys.clear();
+  host.keys.clear();
   Save("sub/old");
-  probe.Type("J");
+  host.Type("J");
   result = Run();
   ASSERT_TRUE(result.keysExhausted);
   const std::string failed = "File SUB/OLD.km3 kan niet worden geschreven. - Druk een toets";
@@ -266,7 +242,7 @@ TEST_F(SaveScreenTest, ReadOnlyDirectoryFailsTheSave) {
 TEST_F(SaveScreenTest, EveryPromptWaitsForItsOwnName) {
   Save("one");
   Save("two");
-  probe.Extended(scan::F3);
+  host.Extended(scan::F3);
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Files(), (std::vector<std::string>{"ONE.km3", "TWO.km3"}));

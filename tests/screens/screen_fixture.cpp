@@ -37,9 +37,13 @@ ProgramResult ScreenTest::Run(const std::vector<std::string>& args) {
 }
 
 std::string ScreenTest::Text(int column, int row, int length) const {
+  return Text(Video, column, row, length);
+}
+
+std::string ScreenTest::Text(const platform::VideoState& screen, int column, int row, int length) {
   std::string text;
   for (int x = column; x < column + length && x <= 80; ++x)
-    text.push_back(static_cast<char>(Video.Char(x - 1, row - 1)));
+    text.push_back(static_cast<char>(screen.Char(x - 1, row - 1)));
   return text;
 }
 
@@ -47,8 +51,13 @@ std::uint8_t ScreenTest::Char(int column, int row) const { return Video.Char(col
 std::uint8_t ScreenTest::Attr(int column, int row) const { return Video.Attr(column - 1, row - 1); }
 
 bool ScreenTest::RunHasAttr(int column, int row, int length, std::uint8_t attr) const {
+  return RunHasAttr(Video, column, row, length, attr);
+}
+
+bool ScreenTest::RunHasAttr(const platform::VideoState& screen, int column, int row, int length,
+                            std::uint8_t attr) {
   for (int x = column; x < column + length; ++x)
-    if (Attr(x, row) != attr) return false;
+    if (screen.Attr(x - 1, row - 1) != attr) return false;
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/program.h"
 #include "platform/headless_host.h"
+#include "platform/video.h"
 
 // Extended-key scan codes.
 namespace scan {
@@ -26,13 +27,17 @@ class ScreenTest : public ::testing::Test {
 
   ProgramResult Run(const std::vector<std::string>& args = {});
 
-  // Absolute 1-based positions, as on the screen.
+  // Absolute 1-based positions, as on the screen; with a screen named, on
+  // that copy (one the host kept, say) instead.
   std::string Text(int column, int row, int length) const;
+  static std::string Text(const platform::VideoState& screen, int column, int row, int length);
   std::string RowText(int row) const { return Text(1, row, 80); }
   std::uint8_t Char(int column, int row) const;
   std::uint8_t Attr(int column, int row) const;
   // True when every cell of the run has this attribute.
   bool RunHasAttr(int column, int row, int length, std::uint8_t attr) const;
+  static bool RunHasAttr(const platform::VideoState& screen, int column, int row, int length,
+                         std::uint8_t attr);
   int CursorColumn() const;
   int CursorRow() const;
   bool CursorVisible() const;
