@@ -17,23 +17,22 @@ BINARY defaults to $KM3712_BINARY, else build/release/km3712.
 Target: faster than srec_cat (ratio below 1).
 """
 
-import argparse
-import fcntl
 import os
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import threading
 import time
 from fractions import Fraction
 
+sys.dont_write_bytecode = True
+
+import ptyrun
+from ptyrun import ESC, F1, F3, F5, F7, argument_parser, program_path
+
 QUIET = 0.25  # seconds without output after which the program waits for a key
-F1, F3, F5, F7 = b"\x1bOP", b"\x1bOR", b"\x1b[15~", b"\x1b[18~"
-ESC = b"\x1b"
 
 
 def real6(text):
@@ -60,19 +59,11 @@ def full_list():
     return [("%.4f" % (150 + 0.0125 * n), "%.4f" % (160 + 0.0125 * n)) for n in range(128)]
 
 
-class Program:
+class Program(ptyrun.Program):
     """The binary in a pty; a thread drains its output so it never blocks."""
 
     def __init__(self, binary, workdir):
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8")
-        self.process = subprocess.Popen(
-            [binary, "--serial=/dev/null"], stdin=slave, stdout=slave, stderr=slave,
-            cwd=workdir, env=env, start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-        os.close(slave)
+        super().__init__(binary, cwd=workdir)
         self.output = bytearray()
         self.mark = 0
         self.last_output = time.monotonic()
@@ -81,13 +72,7 @@ class Program:
         self.reader.start()
 
     def _drain(self):
-        while True:
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not chunk:
-                return
+        while (chunk := self.read_chunk()) is not None:
             with self.lock:
                 self.output += chunk
                 self.last_output = time.monotonic()
@@ -112,16 +97,8 @@ class Program:
         with self.lock:
             return text in self.output
 
-    def send(self, data):
-        os.write(self.master, data)
-
     def close(self):
-        try:
-            self.process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        os.close(self.master)
+        super().close()
         self.reader.join(timeout=1)
 
 
@@ -184,14 +161,10 @@ def summary(seconds):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("binary", nargs="?",
-                        default=os.environ.get("KM3712_BINARY", "build/release/km3712"))
+    parser = argument_parser(__doc__)
     parser.add_argument("--runs", type=int, default=20)
     options = parser.parse_args()
-    binary = os.path.abspath(options.binary)
-    if not os.access(binary, os.X_OK):
-        sys.exit("no program at %s (make build, or name one)" % binary)
+    binary = program_path(options.binary)
     if shutil.which("srec_cat") is None:
         sys.exit("srec_cat is needed (package srecord)")
 

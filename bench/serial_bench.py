@@ -17,23 +17,18 @@ BINARY defaults to $KM3712_BINARY, else build/release/km3712.
 Targets: at least 99% of the line rate; under 2% of one core while waiting.
 """
 
-import argparse
-import fcntl
 import os
 import re
 import select
-import struct
-import subprocess
 import sys
-import tempfile
-import termios
 import time
 import tty
 
-F2 = b"\x1bOQ"
-F3 = b"\x1bOR"
-F5 = b"\x1b[15~"
-F7 = b"\x1b[18~"
+sys.dont_write_bytecode = True
+
+import ptyrun
+from ptyrun import F2, F3, F5, F7, argument_parser, program_path
+
 FILL_SECONDS = 1.0
 TICK = 0.005  # how often the line takes its next bytes
 RATE_TARGET = 0.99
@@ -56,38 +51,19 @@ def cpu_seconds(pid):
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-class Program:
+class Program(ptyrun.Program):
     """The binary on a pty of 80x25, its serial port on another pty."""
 
     def __init__(self, binary):
-        self.console, console_slave = os.openpty()
-        fcntl.ioctl(console_slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.line, self._line_slave = os.openpty()
         tty.setraw(self.line)
         tty.setraw(self._line_slave)
         os.set_blocking(self.line, False)
-        device = os.ttyname(self._line_slave)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8")
-        self.workdir = tempfile.TemporaryDirectory(prefix="km3712-bench-")
-        self.process = subprocess.Popen(
-            [binary, "--serial=" + device], stdin=console_slave, stdout=console_slave,
-            stderr=console_slave, cwd=self.workdir.name, env=env, start_new_session=True,
-            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
-        os.close(console_slave)
+        super().__init__(binary, ["--serial=" + os.ttyname(self._line_slave)])
         self.screen = bytearray()
 
     def drain_console(self):
-        while True:
-            ready, _, _ = select.select([self.console], [], [], 0)
-            if not ready:
-                return
-            try:
-                chunk = os.read(self.console, 65536)
-            except OSError:
-                return
-            if not chunk:
-                return
+        while chunk := self.read_chunk(0):
             self.screen += chunk
 
     def shows(self, text):
@@ -100,23 +76,18 @@ class Program:
         while not self.shows(text):
             if time.monotonic() > deadline:
                 raise RuntimeError("the screen never showed %r" % text)
-            select.select([self.console], [], [], 0.05)
+            select.select([self.master], [], [], 0.05)
             self.drain_console()
         self.screen.clear()
-
-    def send(self, keys):
-        os.write(self.console, keys)
 
     def close(self):
         try:
             self.send(F7)
-            self.process.wait(timeout=5)
-        except (OSError, subprocess.TimeoutExpired):
-            self.process.kill()
-            self.process.wait()
-        for fd in (self.console, self.line, self._line_slave):
+        except OSError:
+            pass
+        super().close()
+        for fd in (self.line, self._line_slave):
             os.close(fd)
-        self.workdir.cleanup()
 
 
 def transfer(program, model, rate):
@@ -139,7 +110,7 @@ def transfer(program, model, rate):
         now = time.monotonic()
         if first is not None and now - first > 2 * 100000 / rate + 60:
             raise RuntimeError("the stream did not end; %d bytes came" % len(stream))
-        select.select([program.console], [], [], TICK)
+        select.select([program.master], [], [], TICK)
         program.drain_console()
         if sender_done is None and program.shows(MAIN_MENU):
             sender_done = (time.monotonic(), cpu_seconds(pid))
@@ -168,7 +139,7 @@ def transfer(program, model, rate):
             waiting_from = (time.monotonic(), cpu_seconds(pid))
     last = time.monotonic()
     while sender_done is None and time.monotonic() - last < 5:
-        select.select([program.console], [], [], 0.05)
+        select.select([program.master], [], [], 0.05)
         program.drain_console()
         if program.shows(MAIN_MENU):
             sender_done = (time.monotonic(), cpu_seconds(pid))
@@ -185,15 +156,13 @@ def transfer(program, model, rate):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("binary", nargs="?",
-                        default=os.environ.get("KM3712_BINARY", "build/release/km3712"))
+    parser = argument_parser(__doc__)
     parser.add_argument("--model", choices=("22", "201"), default="22")
     parser.add_argument("--rate", type=float, default=960.0,
                         help="bytes a second the line takes (960 is 9600 baud)")
     args = parser.parse_args()
 
-    program = Program(os.path.abspath(args.binary))
+    program = Program(program_path(args.binary))
     try:
         m = transfer(program, args.model, args.rate)
     finally:
