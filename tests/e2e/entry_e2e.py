@@ -2,27 +2,17 @@
 channels, "=", a step key with its step size, a refused entry and the help
 screen, End; then F4 saves the list, and the file holds the values typed."""
 
-import os
-import struct
+import sys
 import unittest
 from fractions import Fraction
 
-from harness import Session, run_tests
+sys.dont_write_bytecode = True
+
+from harness import ENTRY_TITLE, MAIN_MENU, list_values, run_tests, save_list, start_at_main_menu
 
 GREEN, LIGHT_GREEN, WHITE = 2, 10, 15
 TX_COLUMN, RX_COLUMN = 37, 57
 FIRST_GRID_ROW = 7
-
-
-def real6_value(six):
-    """The value of a six-byte real, exactly: exponent biased by 129, a
-    39-bit fraction with a hidden 1, sign in the top bit of the last byte."""
-    exponent = six[0]
-    if exponent == 0:
-        return Fraction(0)
-    fraction = int.from_bytes(six[1:5], "little") | (six[5] & 0x7F) << 32
-    value = (1 + Fraction(fraction, 1 << 39)) * Fraction(2) ** (exponent - 129)
-    return -value if six[5] & 0x80 else value
 
 
 def four_decimals(value):
@@ -32,12 +22,7 @@ def four_decimals(value):
 
 class EntryThenSave(unittest.TestCase):
     def setUp(self):
-        self.session = Session()
-        self.session.start()
-        self.session.wait_for("Maak keuze uit")
-
-    def tearDown(self):
-        self.session.close()
+        self.session = start_at_main_menu(self)
 
     def cell_text(self, channel, receive):
         return self.session.text_at(RX_COLUMN if receive else TX_COLUMN,
@@ -55,7 +40,7 @@ class EntryThenSave(unittest.TestCase):
     def test_typed_list_is_saved_as_typed(self):
         s = self.session
         s.send("F1")
-        s.wait_for("Invoer frequenties, End=Stop,ESC=opheffen.")
+        s.wait_for(ENTRY_TITLE)
         self.wait_cell(0, False)
         self.assertEqual(self.cell_text(0, False), "  0.0000")
 
@@ -108,20 +93,14 @@ class EntryThenSave(unittest.TestCase):
         self.assertEqual(row[RX_COLUMN + 6 - 1].cga_fg, GREEN)
 
         s.send("End")
-        s.wait_for("Maak keuze uit")
-
-        s.send("F4")
-        s.wait_for("Voer filenaam in : ")
-        s.type("lijst")
-        s.send("Enter")
-        s.wait_for("Maak keuze uit")
+        s.wait_for(MAIN_MENU)
+        save_list(s, "lijst")
         s.send("F7")
         self.assertEqual(s.wait_exit(), 0)
 
-        with open(os.path.join(s.workdir, "LIJST.km3"), "rb") as f:
-            data = f.read()
+        data = s.read_file("LIJST.km3")
         self.assertEqual(len(data), 1536)
-        values = [real6_value(data[i:i + 6]) for i in range(0, len(data), 6)]
+        values = list_values(data)
         typed = {0: "150.0125", 1: "150.0125", 2: "150.0000", 3: "160.0000",
                  4: "150.0125", 5: "155.5000"}
         for index, text in typed.items():
@@ -146,7 +125,7 @@ class EntryThenSave(unittest.TestCase):
         self.wait_cell(0, False)
         s.wait_for(lambda ls: "Kanaalnummer" in ls[4] and "Helpscherm" not in ls[7])
         s.send("End")
-        s.wait_for("Maak keuze uit")
+        s.wait_for(MAIN_MENU)
         s.send("F7")
         self.assertEqual(s.wait_exit(), 0)
 

@@ -8,6 +8,10 @@ file rather than the screen, so that the screen shows what the program left;
 the program's directory holds only what the test put there and what the
 program wrote.
 
+Beside the Session: the steps of the program that tests take on the way to
+what they test (start at the main menu, save and load a list), and a reader
+of list files of its own.
+
 The binary comes from KM3712_BINARY, the test fixtures from KM3712_FIXTURES.
 """
 
@@ -22,9 +26,18 @@ import tempfile
 import time
 import unittest
 import uuid
+from fractions import Fraction
 
 POLL_SECONDS = 0.02
 DEFAULT_TIMEOUT = 5.0
+# No test may reach the machine's real serial port (often the system console
+# on a virtual machine): a run that names none gets this missing one.
+NO_SERIAL_PORT = "/nonexistent/km3712-e2e-serial"
+
+MAIN_MENU = "Maak keuze uit"  # the legend, the last text of the main menu
+ENTRY_TITLE = "Invoer frequenties, End=Stop,ESC=opheffen."
+# What a terminal needs to be usable again once the program has ended.
+USABLE_MODES = ("echo", "icanon", "isig", "icrnl", "opost")
 
 
 def binary_path():
@@ -227,10 +240,8 @@ class Session:
     def __init__(self, args=(), width=80, height=25, term="tmux-256color", lang="C.UTF-8",
                  files=(), binary=None):
         self.args = list(args)
-        # No test may reach the machine's real serial port (often the system
-        # console on a virtual machine): a run that names none gets a missing one.
         if not any(a.startswith("--serial=") for a in self.args):
-            self.args.append("--serial=/nonexistent/km3712-e2e-serial")
+            self.args.append("--serial=" + NO_SERIAL_PORT)
         self.width = width
         self.height = height
         self.term = term
@@ -305,6 +316,15 @@ class Session:
         shutil.rmtree(self.workdir, ignore_errors=True)
         shutil.rmtree(self.private, ignore_errors=True)
 
+    def read_file(self, name):
+        """The bytes of a file in the program's directory."""
+        with open(os.path.join(self.workdir, name), "rb") as f:
+            return f.read()
+
+    def write_file(self, name, data):
+        with open(os.path.join(self.workdir, name), "wb") as f:
+            f.write(data)
+
     # -- keys ---------------------------------------------------------------
 
     def send(self, *keys):
@@ -344,6 +364,10 @@ class Session:
         out = self.tmux("display-message", "-t", "km", "-p",
                         "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
         return int(out[0]) + 1, int(out[1]) + 1, out[2] == "1"
+
+    def alternate_screen(self):
+        """Whether the pane shows the terminal's alternate screen."""
+        return self.tmux("display-message", "-t", "km", "-p", "#{alternate_on}").strip() == "1"
 
     def wait_for(self, condition, timeout=DEFAULT_TIMEOUT):
         """Waits until the screen contains a text, or a function of the
@@ -406,6 +430,17 @@ class Session:
                 raise AssertionError("the program is not running")
             time.sleep(POLL_SECONDS)
 
+    def close_terminal(self, timeout=DEFAULT_TIMEOUT):
+        """Kills the tmux server, as closing the terminal window would, and
+        waits until the program has gone."""
+        pid = self.program_pid()
+        self.tmux("kill-server")
+        deadline = time.monotonic() + timeout
+        while not process_gone(pid):
+            if time.monotonic() > deadline:
+                raise AssertionError("the program lives on")
+            time.sleep(POLL_SECONDS)
+
     def shell(self, command, marker, timeout=DEFAULT_TIMEOUT):
         """Types a command into the shell that follows the program and waits
         until `marker` shows; gives the screen lines."""
@@ -419,6 +454,71 @@ class Session:
             l.startswith("STTY-DONE") for l in ls), timeout)
         text = " ".join(lines)
         return set(re.split(r"[\s;]+", text))
+
+    def missing_modes(self, extra=()):
+        """The usable-terminal modes, and `extra` ones, that `stty -a` does
+        not report; empty when the terminal is as it should be."""
+        modes = self.terminal_modes()
+        return [m for m in USABLE_MODES + tuple(extra) if m not in modes]
+
+
+def process_gone(pid):
+    """Whether the process has ended (a zombie counts: it runs no more)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(")")[-1].split()[0] in ("Z", "X")
+    except FileNotFoundError:
+        return True
+
+
+# -- the program's own steps -------------------------------------------------
+
+def start_at_main_menu(test, **options):
+    """A Session for a test case, closed when the test ends, started and
+    showing the main menu. The options are those of Session."""
+    session = Session(**options)
+    test.addCleanup(session.close)
+    session.start()
+    session.wait_for(MAIN_MENU)
+    return session
+
+
+def save_list(session, name):
+    """F4 from the main menu with a file name; back at the main menu."""
+    session.send("F4")
+    session.wait_for("Voer filenaam in : ")
+    session.type(name)
+    session.send("Enter")
+    session.wait_for(MAIN_MENU)
+
+
+def load_list(session, name):
+    """F3 from the main menu with a list file's name (without .km3); back at
+    the main menu with it loaded."""
+    session.send("F3")
+    session.wait_for("Voer filenaam in")
+    session.type(name)
+    session.send("Enter")
+    session.wait_for("Momenteel geladen %s.km3" % name)
+    session.send("Escape")
+    session.wait_for(MAIN_MENU)
+
+
+def real6_value(six):
+    """The exact value of a six-byte real, read apart from the program:
+    exponent biased by 129, a 39-bit fraction with a hidden 1, sign in the top
+    bit of the last byte."""
+    if six[0] == 0:
+        return Fraction(0)
+    fraction = int.from_bytes(six[1:5], "little") | (six[5] & 0x7F) << 32
+    value = (1 + Fraction(fraction, 1 << 39)) * Fraction(2) ** (six[0] - 129)
+    return -value if six[5] & 0x80 else value
+
+
+def list_values(data):
+    """The values of a list file's bytes: transmit, then receive, channel
+    by channel."""
+    return [real6_value(data[i:i + 6]) for i in range(0, len(data), 6)]
 
 
 def run_tests(name):

@@ -5,9 +5,12 @@ a KM3712.hex equal to the checked-in one, which srec_cat reads back into the
 import os
 import shutil
 import subprocess
+import sys
 import unittest
 
-from harness import Session, fixture_path, run_tests
+sys.dont_write_bytecode = True
+
+from harness import MAIN_MENU, fixture_path, load_list, run_tests, start_at_main_menu
 
 FIXTURES = ["four_bands.km3", "VHF1TEST.KM3", "VHF2TEST.KM3", "UHFTEST.KM3"]
 GOLDEN = "four_bands.hex"
@@ -34,26 +37,11 @@ def image_from_intel_hex(text):
 
 class HexFileFromTheLoadedList(unittest.TestCase):
     def setUp(self):
-        self.session = Session(files=[fixture_path(name) for name in FIXTURES])
-        self.session.start()
-        self.session.wait_for("Maak keuze uit")
-
-    def tearDown(self):
-        self.session.close()
-
-    def path(self, name):
-        return os.path.join(self.session.workdir, name)
+        self.session = start_at_main_menu(self, files=[fixture_path(name) for name in FIXTURES])
 
     def test_four_bands(self):
         s = self.session
-        s.send("F3")
-        s.wait_for("Voer filenaam in")
-        s.type("four_bands")
-        s.send("Enter")
-        s.wait_for("Momenteel geladen four_bands.km3")
-        s.send("Escape")
-        s.wait_for("Maak keuze uit")
-
+        load_list(s, "four_bands")
         s.send("F5")
         # Channel 64 transmits on 300 MHz, which has no synthesizer setting.
         lines = s.wait_for("geen instelling")
@@ -66,10 +54,9 @@ class HexFileFromTheLoadedList(unittest.TestCase):
         self.assertEqual(lines[5][1:78], "." * 77)
         self.assertEqual(lines[6][1:53], "." * 51 + " ")
         self.assertEqual(lines[7][1:20], "Overgedragen . . . ")
-        s.wait_for("Maak keuze uit", timeout=LOAD_TIMEOUT)
+        s.wait_for(MAIN_MENU, timeout=LOAD_TIMEOUT)
 
-        with open(self.path("KM3712.hex"), "rb") as f:
-            written = f.read()
+        written = s.read_file("KM3712.hex")
         with open(fixture_path(GOLDEN), "rb") as f:
             golden = f.read()
         self.assertEqual(len(written), 92171)
@@ -86,15 +73,13 @@ class HexFileFromTheLoadedList(unittest.TestCase):
         self.assertTrue(written.endswith(b"FF11\r\n:00000001\r\n"))
         if shutil.which("srec_cat") is None:
             self.skipTest("srec_cat (package srecord) is not installed")
-        with open(self.path("data.hex"), "wb") as f:
-            f.write(written[:-len(b":00000001\r\n")])
+        s.write_file("data.hex", written[:-len(b":00000001\r\n")])
         result = subprocess.run(
             ["srec_cat", "data.hex", "-Intel", "-offset", "-0x8000", "-o", "img.bin", "-Binary"],
             cwd=s.workdir, capture_output=True, text=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertNotIn("checksum", result.stderr)
-        with open(self.path("img.bin"), "rb") as f:
-            image = f.read()
+        image = s.read_file("img.bin")
         self.assertEqual(len(image), 32768)
         self.assertTrue(image == image_from_intel_hex(golden.decode("ascii")),
                         "srec_cat reads another image")

@@ -2,26 +2,16 @@
 back with F3, the file on disk byte for byte; a list of two pages; a
 damaged file refused, with the key that ends its message left for the menu."""
 
-import os
 import sys
 import unittest
 from fractions import Fraction
 
 sys.dont_write_bytecode = True
 
-from harness import Session, fixture_path, run_tests
+from harness import (ENTRY_TITLE, MAIN_MENU, fixture_path, list_values, run_tests, save_list,
+                     start_at_main_menu)
 
 LIGHT_GREEN, LIGHT_RED, YELLOW = 10, 12, 14
-
-
-def real6_value(six):
-    """The exact value of a six-byte real: exponent biased by 129, a 39-bit
-    fraction with a hidden 1, sign in the top bit of the last byte."""
-    if six[0] == 0:
-        return Fraction(0)
-    fraction = int.from_bytes(six[1:5], "little") | (six[5] & 0x7F) << 32
-    value = (1 + Fraction(fraction, 1 << 39)) * Fraction(2) ** (six[0] - 129)
-    return -value if six[5] & 0x80 else value
 
 
 def channel_line(number, tx, rx):
@@ -31,10 +21,7 @@ def channel_line(number, tx, rx):
 
 class ListFiles(unittest.TestCase):
     def start(self, files=()):
-        self.session = Session(files=files)
-        self.addCleanup(self.session.close)
-        self.session.start()
-        self.session.wait_for("Maak keuze uit")
+        self.session = start_at_main_menu(self, files=files)
         return self.session
 
     def assert_colour(self, column, row, length, colour):
@@ -47,7 +34,7 @@ class ListFiles(unittest.TestCase):
     def test_typed_list_saved_and_loaded_again(self):
         s = self.start()
         s.send("F1")
-        s.wait_for("Invoer frequenties, End=Stop,ESC=opheffen.")
+        s.wait_for(ENTRY_TITLE)
         s.type("150.0125")  # eight places leave the field by themselves
         s.type("=")
         s.type("150")
@@ -56,13 +43,8 @@ class ListFiles(unittest.TestCase):
         s.send("Enter")
         s.wait_for(lambda ls: ls[7][56:64] == "160.0000")  # channel 1, receive
         s.send("End")
-        s.wait_for("Maak keuze uit")
-
-        s.send("F4")
-        s.wait_for("Voer filenaam in : ")
-        s.type("test")
-        s.send("Enter")
-        s.wait_for("Maak keuze uit")
+        s.wait_for(MAIN_MENU)
+        save_list(s, "test")
 
         s.send("F3")
         lines = s.wait_for("Voer filenaam in: ")
@@ -78,14 +60,13 @@ class ListFiles(unittest.TestCase):
         self.assert_colour(30, 2, 26, LIGHT_GREEN)
         self.assert_colour(17, 6, 40, YELLOW)
         s.type("x")
-        s.wait_for("Maak keuze uit")
+        s.wait_for(MAIN_MENU)
         s.send("F7")
         self.assertEqual(s.wait_exit(), 0)
 
-        with open(os.path.join(s.workdir, "TEST.km3"), "rb") as f:
-            data = f.read()
+        data = s.read_file("TEST.km3")
         self.assertEqual(len(data), 1536)
-        values = [real6_value(data[i:i + 6]) for i in range(0, len(data), 6)]
+        values = list_values(data)
         for index, text in {0: "150.0125", 1: "150.0125", 2: "150", 3: "160"}.items():
             self.assertLess(abs(values[index] - Fraction(text)), Fraction(1, 10**9), index)
         self.assertEqual(data[0:6], data[6:12], "'=' copies the very value")
@@ -93,8 +74,7 @@ class ListFiles(unittest.TestCase):
 
     def test_two_pages_and_a_damaged_file(self):
         s = self.start(files=[fixture_path("four_bands.km3")])
-        with open(os.path.join(s.workdir, "BAD.km3"), "wb") as f:
-            f.write(bytes(18))
+        s.write_file("BAD.km3", bytes(18))
 
         s.send("F3")
         lines = s.wait_for("Voer filenaam in: ")
@@ -110,7 +90,7 @@ class ListFiles(unittest.TestCase):
         self.assertEqual(lines[5][16:56], channel_line(127, "469.9937", "405.0125"), s.dump())
         self.assertEqual(lines[6][1:78].strip(), "")
         s.send("Escape")
-        s.wait_for("Maak keuze uit")
+        s.wait_for(MAIN_MENU)
 
         s.send("F3")
         s.wait_for("Voer filenaam in: ")
@@ -122,8 +102,7 @@ class ListFiles(unittest.TestCase):
         self.assertFalse(s.cursor()[2], "the cursor is hidden while the message waits")
         s.send("F7")  # left in the buffer: the menu takes it and ends the program
         self.assertEqual(s.wait_exit(), 0)
-        with open(os.path.join(s.workdir, "BAD.km3"), "rb") as f:
-            self.assertEqual(f.read(), bytes(18))
+        self.assertEqual(s.read_file("BAD.km3"), bytes(18))
 
 
 if __name__ == "__main__":

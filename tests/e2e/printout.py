@@ -6,6 +6,8 @@ import math
 import os
 import struct
 
+import harness
+
 GOLDEN = "one_way_channels.prn"
 GOLDEN_DATE = b" 5/ 3/1994"
 LIST_NAME = "radio.km3"
@@ -48,13 +50,7 @@ def expected_printout(date_text):
 
 def load_list(session):
     """F3 with the list file; back at the main menu with it loaded."""
-    session.send("F3")
-    session.wait_for("Voer filenaam in")
-    session.type(LIST_NAME[:-4])
-    session.send("Enter")
-    session.wait_for("Momenteel geladen " + LIST_NAME)
-    session.send("Escape")
-    session.wait_for("Maak keuze uit")
+    harness.load_list(session, LIST_NAME[:-4])
 
 
 def print_list(session):

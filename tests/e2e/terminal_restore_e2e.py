@@ -9,34 +9,12 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 import unittest
 from fractions import Fraction
 
 sys.dont_write_bytecode = True
 
-from harness import Session, run_tests
-
-LEGEND = "Maak keuze uit"
-ENTRY_TITLE = "Invoer frequenties, End=Stop,ESC=opheffen."
-
-
-def real6_value(six):
-    """The exact value of a six-byte real: exponent biased by 129, a 39-bit
-    fraction with a hidden 1, sign in the top bit of the last byte."""
-    if six[0] == 0:
-        return Fraction(0)
-    fraction = int.from_bytes(six[1:5], "little") | (six[5] & 0x7F) << 32
-    value = (1 + Fraction(fraction, 1 << 39)) * Fraction(2) ** (six[0] - 129)
-    return -value if six[5] & 0x80 else value
-
-
-def process_gone(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().split()[2] == "Z"
-    except FileNotFoundError:
-        return True
+from harness import ENTRY_TITLE, real6_value, run_tests, start_at_main_menu
 
 
 def send_keys(*keys):
@@ -56,25 +34,13 @@ def refuse_an_entry(s):
 
 
 class TerminalRestored(unittest.TestCase):
-    def start(self, args=(), files=()):
-        s = Session(args=args, files=files)
-        self.addCleanup(s.close)
-        s.start()
-        s.wait_for(LEGEND)
-        return s
-
-    def alternate_screen(self, s):
-        return s.tmux("display-message", "-t", "km", "-p", "#{alternate_on}").strip() == "1"
-
     def assert_normal_terminal(self, s):
-        modes = s.terminal_modes()
-        for mode in ("echo", "icanon", "isig", "icrnl", "opost", "onlcr"):
-            self.assertIn(mode, modes, s.dump())
+        self.assertEqual(s.missing_modes(extra=("onlcr",)), [], s.dump())
         # The command shows as it is typed, and its output follows.
         lines = s.shell("echo o''k", lambda ls: any(l.rstrip() == "ok" for l in ls))
         self.assertTrue(any(l.startswith("$ echo o''k") for l in lines), s.dump())
         self.assertTrue(s.cursor()[2], "the cursor stays hidden\n" + s.dump())
-        self.assertFalse(self.alternate_screen(s), "the alternate screen stays\n" + s.dump())
+        self.assertFalse(s.alternate_screen(), "the alternate screen stays\n" + s.dump())
 
     def test_every_end_gives_the_terminal_back(self):
         ends = (
@@ -87,9 +53,9 @@ class TerminalRestored(unittest.TestCase):
         )
         for name, args, end, code, shown in ends:
             with self.subTest(end=name):
-                s = self.start(args)
+                s = start_at_main_menu(self, args=args)
                 # Else the checks below would prove nothing.
-                self.assertTrue(self.alternate_screen(s))
+                self.assertTrue(s.alternate_screen())
                 self.assertFalse(s.cursor()[2])
                 end(s)
                 self.assertEqual(s.wait_exit(), code, s.dump())
@@ -105,30 +71,28 @@ class TerminalRestored(unittest.TestCase):
         s.send("Enter")
         s.wait_for(lambda ls: ls[6][36:44] == "146.5000")
 
-    def assert_recovered(self, workdir):
-        path = os.path.join(workdir, "HERSTEL1.km3")
-        with open(path, "rb") as f:
-            data = f.read()
+    def assert_recovered(self, s):
+        data = s.read_file("HERSTEL1.km3")
         self.assertEqual(len(data), 1536)
         self.assertEqual(real6_value(data[0:6]), Fraction(293, 2))
         self.assertEqual(data[6:], bytes(1530))
-        return path
+        return os.path.join(s.workdir, "HERSTEL1.km3")
 
     def test_unsaved_work_survives_a_signal_and_f3_loads_it(self):
         keep = tempfile.mkdtemp(prefix="km3712-e2e-kept-")
         self.addCleanup(shutil.rmtree, keep, True)
         for sig, code in ((signal.SIGHUP, 129), (signal.SIGTERM, 143)):
             with self.subTest(signal=sig.name):
-                s = self.start()
+                s = start_at_main_menu(self)
                 self.type_unsaved_work(s)  # still in the entry screen
                 os.kill(s.program_pid(), sig)
                 self.assertEqual(s.wait_exit(), code)
                 s.wait_for("Lijst bewaard in HERSTEL1.km3.")
                 self.assert_normal_terminal(s)
-                shutil.copy(self.assert_recovered(s.workdir), keep)
+                shutil.copy(self.assert_recovered(s), keep)
 
         # The next start lists the file, and loads it by that name.
-        s = self.start(files=[os.path.join(keep, "HERSTEL1.km3")])
+        s = start_at_main_menu(self, files=[os.path.join(keep, "HERSTEL1.km3")])
         s.send("F3")
         lines = s.wait_for("Voer filenaam in: ")
         self.assertEqual(lines[4][10:18], "HERSTEL1", s.dump())
@@ -139,20 +103,10 @@ class TerminalRestored(unittest.TestCase):
                          s.dump())
 
     def test_a_closed_terminal_keeps_unsaved_work(self):
-        s = Session()
-        try:
-            s.start()
-            s.wait_for(LEGEND)
-            self.type_unsaved_work(s)
-            pid = s.program_pid()
-            s.tmux("kill-server")
-            deadline = time.monotonic() + 5
-            while not process_gone(pid):
-                self.assertLess(time.monotonic(), deadline, "the program lives on")
-                time.sleep(0.05)
-            self.assert_recovered(s.workdir)
-        finally:
-            s.close()
+        s = start_at_main_menu(self)
+        self.type_unsaved_work(s)
+        s.close_terminal()
+        self.assert_recovered(s)
 
 
 if __name__ == "__main__":
