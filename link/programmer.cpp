@@ -31,20 +31,12 @@ void AwaitProbeAnswer() {
 }  // namespace
 
 void StartProgrammer(bool model201) {
-  try {
-    SendText("\x1b");
-    if (!model201) {
-      SendText(kSeries22Copy);  // the first record follows on the same line
-      return;
-    }
-    AwaitProbeAnswer();
-    Delay(kProbePauseMs);
-    for (std::string_view command : kModel201SetUp) SendText(command);
-  } catch (const LinkFailure&) {
-    throw;
-  } catch (...) {
-    // The program is ending in a delay: let the port go first.
-    CloseSerialPort();
-    throw;
+  SendText("\x1b");
+  if (!model201) {
+    SendText(kSeries22Copy);  // the first record follows on the same line
+    return;
   }
+  AwaitProbeAnswer();
+  Delay(kProbePauseMs);
+  for (std::string_view command : kModel201SetUp) SendText(command);
 }

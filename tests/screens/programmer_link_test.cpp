@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/program_state.h"
 #include "link/programmer.h"
 #include "link/serial_port.h"
 #include "platform/serial_device.h"
@@ -67,6 +68,7 @@ class ProgrammerLinkTest : public ScreenTest {
 
   // The port as the link uses it, without the program around it.
   void OpenDirectly() {
+    SerialDeviceName = "/dev/km3712-simulated";
     InitSerialPort();
     OpenSerialPort();
   }
@@ -351,6 +353,64 @@ TEST_F(ProgrammerLinkTest, RetryAfterAFailureSendsTheWholeStream) {
             "\x1b" +
                 kSeries22Copy + RecordStream() + "CO RA 0 8000 TO DE 0 79 33\r");
   EXPECT_EQ(Text(30, 2, 19), "KM3712 - Keuze Menu") << Dump();
+}
+
+// Ctrl+C, SIGTERM or a hang-up while the program waits on the programmer
+// ends the program at once, and the port goes free with its modem lines
+// dropped.
+TEST_F(ProgrammerLinkTest, AStopDuringATransferFreesThePort) {
+  // Raises the stop as it takes the given byte.
+  class StoppingUart : public SimulatedUart {
+   public:
+    StoppingUart(platform::HeadlessHost& host, std::size_t atByte, platform::StopRequest stop)
+        : SimulatedUart(host), host_(host), atByte_(atByte), stop_(stop) {}
+    bool WriteByte(std::uint8_t byte) override {
+      if (sent.size() == atByte_) host_.stop = stop_;
+      return SimulatedUart::WriteByte(byte);
+    }
+
+   private:
+    platform::HeadlessHost& host_;
+    std::size_t atByte_;
+    platform::StopRequest stop_;
+  };
+
+  struct Case {
+    const char* name;
+    std::uint8_t target;
+    std::size_t atByte;
+    platform::StopRequest stop;
+    int exitCode;
+    bool ctsGoes;  // for good, right after the byte that raises the stop
+  };
+  const Case cases[] = {
+      {"SIGTERM between two probes", scan::F2, 1 + 2 * 5, platform::StopRequest::Terminate, 143,
+       false},
+      {"Ctrl+C in the records", scan::F3, 5000, platform::StopRequest::Break, 255, false},
+      {"a hang-up while CTS is low", scan::F3, 5000, platform::StopRequest::HangUp, 129, true},
+  };
+  for (const Case& c : cases) {
+    StoppingUart uart(host, c.atByte, c.stop);
+    uart.answerAfterProbes = 0;
+    if (c.ctsGoes) uart.ctsDrops = {{c.atByte + 1, SimulatedUart::kForever}};
+    platform::SetSerialDevice(&uart);
+    host.keys.clear();
+    host.stop = platform::StopRequest::None;
+    host.Extended(scan::F5);
+    host.Extended(c.target);
+    const std::int64_t start = host.nowUs;
+    ProgramResult result = Run(kArgs);
+
+    EXPECT_FALSE(result.keysExhausted) << c.name;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+    EXPECT_LT(host.nowUs - start, 2000000 + c.atByte * kByteUs) << c.name;
+    // Within the next run of records, not the whole stream.
+    EXPECT_LT(uart.sent.size(), c.atByte + 16 * 44 + 1) << c.name;
+    EXPECT_FALSE(uart.isOpen) << c.name;
+    EXPECT_EQ(uart.closes, 1) << c.name;
+    EXPECT_EQ(uart.modemControl, 0) << c.name;
+  }
+  host.stop = platform::StopRequest::None;
 }
 
 }  // namespace
