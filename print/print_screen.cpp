@@ -45,23 +45,22 @@ std::uint8_t NextPolledChar() {
   return ch;
 }
 
+// The prompt in light cyan at column 9, the field in white from fieldColumn.
+void AskField(int row, const char* prompt, int fieldColumn, int maxLength, std::string& text) {
+  SetTextColour(11);
+  GoToXY(9, row);
+  Write(prompt);
+  ScreenX = fieldColumn;
+  ScreenY = row;
+  SetTextColour(15);
+  ReadPrintField(maxLength, text);
+}
+
 void AskData(std::string& name, std::string& project) {
   for (;;) {
-    SetTextColour(11);
-    GoToXY(9, 7);
-    Write("Voer de naam van de klant in: ");
-    ScreenX = 39;
-    ScreenY = 7;
-    SetTextColour(15);
-    ReadPrintField(kNameLength, name);
-
-    SetTextColour(11);
-    GoToXY(9, 9);
-    Write("Voer het projectnummer in: ");
-    ScreenX = 37;
-    ScreenY = 9;
-    SetTextColour(15);
-    ReadPrintField(kProjectLength, project);
+    AskField(7, "Voer de naam van de klant in: ", 39, kNameLength, name);
+    // Unlike the name, this field leaves a blank column after its prompt.
+    AskField(9, "Voer het projectnummer in: ", 37, kProjectLength, project);
 
     SetTextColour(10);
     GoToXY(9, 13);

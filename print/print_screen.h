@@ -2,7 +2,8 @@
 
 #include <string>
 
-// Binds the printer channel at start-up; it stays open for the whole run.
+// At start-up: forgets the printer of an earlier run, so that the first
+// printout binds it anew from the options just read.
 void OpenPrinterChannel();
 void PrintListScreen();
 

@@ -1,5 +1,7 @@
 // F6: the two fields, the confirmation, a printer that is not ready and one
 // that fails during the printout.
+#include "print/print_screen.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "channels/channel_table.h"
+#include "console/console.h"
+#include "console/program_state.h"
 #include "platform/printer.h"
 #include "print/printed_list.h"
 #include "screen_fixture.h"
@@ -161,6 +165,33 @@ TEST_F(PrintScreenTest, FieldsTakeCapitalsFromTheirOwnSet) {
   }
 }
 
+// The allowed set follows the length alone: 8 is the project number, any
+// other length the customer name. A full field takes no further key.
+TEST_F(PrintScreenTest, ReadPrintFieldChoosesTheSetByLength) {
+  const struct {
+    int length;
+    const char* typed;
+    const char* text;
+    std::size_t keysLeft;
+  } cases[] = {
+      {8, "am1. z\r", "M1", 0},     {35, "am1. z\r", "AM1. Z", 0}, {7, "am1. z\r", "AM1. Z", 0},
+      {9, "am1. z\r", "AM1. Z", 0}, {2, "am1", "AM", 1},           {1, "m\r", "M", 1},
+  };
+  ResetConsole();  // the full screen as the window
+  for (const auto& c : cases) {
+    probe.keys.clear();
+    probe.Type(c.typed);
+    ScreenX = 10;
+    ScreenY = 5;
+    std::string text;
+    ReadPrintField(c.length, text);
+    EXPECT_EQ(text, c.text) << c.length << " " << c.typed;
+    EXPECT_EQ(ScreenX, 10 + static_cast<int>(text.size())) << c.length << " " << c.typed;
+    EXPECT_EQ(Text(10, 5, static_cast<int>(text.size())), text) << c.length << " " << c.typed;
+    EXPECT_EQ(probe.keys.size(), c.keysLeft) << c.length << " " << c.typed;
+  }
+}
+
 // 35 characters fill the name field; the next key already goes to the
 // project number.
 TEST_F(PrintScreenTest, FullNameFieldNeedsNoEnter) {
@@ -232,6 +263,17 @@ TEST_F(PrintScreenTest, Confirmation) {
     ASSERT_EQ(printer.jobs.size(), 1u) << int{refuse};
     EXPECT_EQ(printer.jobs[0], Printout("X", "3")) << int{refuse};
   }
+
+  // The question reads one character: an extended key refuses with its 0,
+  // and its scan code (77, Right) is the first character of the new name.
+  probe.keys.clear();
+  printer.jobs.clear();
+  probe.Extended(scan::F6);
+  Keys({'a', kEnter, kEnter, 0, scan::Right, kEnter, kEnter, 'J'});
+  ProgramResult result = Run();
+  ASSERT_TRUE(result.keysExhausted);
+  ASSERT_EQ(printer.jobs.size(), 1u);
+  EXPECT_EQ(printer.jobs[0], Printout("M", ""));
 }
 
 TEST_F(PrintScreenTest, PrintsAndReturnsWithoutAWord) {
