@@ -15,7 +15,9 @@ struct LinkFailure {
   LinkStatus status;
 };
 
-// Opens the port named at start-up: 9600 8N1 raw, DTR and RTS raised.
+// Opens the port named at start-up: 9600 8N1 raw, DTR and RTS raised. The
+// operations below use the port it opened; on a closed port they fail as a
+// programmer that does not respond.
 void OpenSerialPort();
 // Drops the modem lines and frees the port; nothing when it is not open.
 void CloseSerialPort();

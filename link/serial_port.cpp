@@ -47,19 +47,6 @@ auto OnDevice(Operation operation) {
   }
 }
 
-// Any other way out of the link (the program ending, say) frees the port too.
-template <typename Body>
-void Guarded(Body body) {
-  try {
-    body();
-  } catch (const LinkFailure&) {
-    throw;
-  } catch (...) {
-    ReleasePort(true);
-    throw;
-  }
-}
-
 class BoundedWait {
  public:
   BoundedWait(std::int64_t boundMs, bool checkStop)
@@ -96,10 +83,6 @@ void SendByte(std::uint8_t byte) {
     if (!wait.TimeLeft()) AbandonTransfer();
     wait.Pause();
   }
-}
-
-void EnsureOpen() {
-  if (!portOpen) OpenSerialPort();
 }
 
 }  // namespace
@@ -146,29 +129,25 @@ void CloseSerialPort() {
 void SendText(std::string_view text) {
   text = text.substr(0, kMaxTextLength);
   if (text.empty()) return;
-  Guarded([&] {
-    EnsureOpen();
+  try {
     // Sending is a wait on the line: show what the screen has gained, the
     // progress dots above all.
     Host().Present();
     for (char c : text) SendByte(static_cast<std::uint8_t>(c));
-  });
+  } catch (const LinkFailure&) {
+    throw;
+  } catch (...) {
+    // The program is ending while it waits: let the port go at once, with
+    // whatever it still holds.
+    ReleasePort(true);
+    throw;
+  }
 }
 
 bool ReceivedByteWaiting() {
-  bool ready = false;
-  Guarded([&] {
-    EnsureOpen();
-    ready = OnDevice([] { return (Device().LineStatus() & platform::kLineDataReady) != 0; });
-  });
-  return ready;
+  return OnDevice([] { return (Device().LineStatus() & platform::kLineDataReady) != 0; });
 }
 
 std::uint8_t TakeReceivedByte() {
-  std::uint8_t byte = 0;
-  Guarded([&] {
-    EnsureOpen();
-    byte = OnDevice([] { return Device().ReadByte(); });
-  });
-  return byte;
+  return OnDevice([] { return Device().ReadByte(); });
 }

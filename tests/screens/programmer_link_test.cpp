@@ -153,6 +153,16 @@ TEST_F(ProgrammerLinkTest, ModemLinesRaisedWhileOpen) {
   EXPECT_EQ(Uart().modemControl, 0);
   CloseSerialPort();  // nothing left to close
   EXPECT_EQ(Uart().closes, 1);
+
+  // Nothing opens the port behind the transfer's back.
+  try {
+    SendText("H\r");
+    ADD_FAILURE() << "sent on a closed port";
+  } catch (const LinkFailure& failure) {
+    EXPECT_EQ(failure.status, LinkStatus::NoResponse);
+  }
+  EXPECT_EQ(Uart().opens, 1);
+  EXPECT_TRUE(Uart().sent.empty());
 }
 
 TEST_F(ProgrammerLinkTest, SendTextCutsAt80AndSendsBytesUnchanged) {
