@@ -238,10 +238,7 @@ class Session:
     program's own screen."""
 
     def __init__(self, args=(), width=80, height=25, term="tmux-256color", lang="C.UTF-8",
-                 files=(), binary=None):
-        self.args = list(args)
-        if not any(a.startswith("--serial=") for a in self.args):
-            self.args.append("--serial=" + NO_SERIAL_PORT)
+                 files=(), binary=None, default_printer=False):
         self.width = width
         self.height = height
         self.term = term
@@ -253,6 +250,15 @@ class Session:
         # directory, and go with the session.
         self.private = tempfile.mkdtemp(prefix="km3712-e2e-tmux-")
         self.exit_file = os.path.join(self.private, "exit-code")
+        # No test may reach the machine's real serial port (often the system
+        # console on a virtual machine) or its printer: a run that names none
+        # gets a port that does not exist and a printer that is a file (a
+        # test of the default CUPS destination asks for that one).
+        self.args = list(args)
+        if not any(a.startswith("--serial=") for a in self.args):
+            self.args.append("--serial=" + NO_SERIAL_PORT)
+        if not default_printer and not any(a.startswith("--printer=") for a in self.args):
+            self.args.append("--printer=" + os.path.join(self.private, "printer.out"))
         for f in files:
             shutil.copy(f, self.workdir)
         self._started = False

@@ -199,7 +199,7 @@ class PrintThroughCups(unittest.TestCase):
         self.list_file = write_list_file(self.dir)
 
     def session(self, args):
-        s = Session(args=args, files=[self.list_file])
+        s = Session(args=args, files=[self.list_file], default_printer=not args)
         s.start()
         self.addCleanup(s.close)
         s.wait_for("Maak keuze uit")

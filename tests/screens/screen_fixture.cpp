@@ -26,14 +26,20 @@ void ScreenTest::TearDown() {
 }
 
 // No test may reach the machine's real serial port (often the system
-// console on a virtual machine): a run that names none gets one that does
-// not exist.
+// console on a virtual machine) or its printer: a run that names none gets
+// a port that does not exist and a printer that is a file.
 ProgramResult ScreenTest::Run(const std::vector<std::string>& args) {
-  std::vector<std::string> withPort = args;
-  bool named = false;
-  for (const std::string& arg : args) named = named || arg.rfind("--serial=", 0) == 0;
-  if (!named) withPort.push_back("--serial=" + (workDir / "no-serial-port").string());
-  return RunProgram(withPort);
+  std::vector<std::string> withDevices = args;
+  auto named = [&](const std::string& option) {
+    for (const std::string& arg : args)
+      if (arg.rfind(option, 0) == 0) return true;
+    return false;
+  };
+  if (!named("--serial="))
+    withDevices.push_back("--serial=" + (workDir / "no-serial-port").string());
+  if (!named("--printer="))
+    withDevices.push_back("--printer=" + (workDir / "printer.out").string());
+  return RunProgram(withDevices);
 }
 
 std::string ScreenTest::Text(int column, int row, int length) const {
