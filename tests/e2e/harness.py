@@ -532,6 +532,7 @@ def run_tests(name):
     program = unittest.main(module="__main__", exit=False, verbosity=2)
     result = program.result
     failed = len(result.failures) + len(result.errors)
-    passed = result.testsRun - failed - len(result.skipped)
+    # An error in a class's set-up counts as a failure but ran no test.
+    passed = max(0, result.testsRun - failed - len(result.skipped))
     print("%s: %d passed, %d failed, %d skipped" % (name, passed, failed, len(result.skipped)))
     sys.exit(0 if result.wasSuccessful() else 1)
