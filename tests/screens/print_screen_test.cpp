@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "channels/channel_table.h"
@@ -22,19 +20,6 @@ constexpr std::uint8_t kGreen = 0x02, kLightGreen = 0x0A, kLightCyan = 0x0B, kLi
                        kWhite = 0x0F;
 constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
 
-// The headless host, plus a hook that fills the channel table once start-up
-// has cleared it (at the first key read of a run).
-class ProbeHost : public platform::HeadlessHost {
- public:
-  std::uint8_t ReadKeyByte() override {
-    if (std::exchange(armed, false) && beforeFirstKey) beforeFirstKey();
-    return HeadlessHost::ReadKeyByte();
-  }
-
-  bool armed = false;
-  std::function<void()> beforeFirstKey;
-};
-
 void FillTable(ChannelTableRecord& table) {
   table.TxFreq[0] = ParseFreq("145.5");
   table.RxFreq[0] = ParseFreq("145.5");
@@ -45,9 +30,7 @@ class PrintScreenTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    platform::SetHost(&probe);
-    probe.idlePollLimit = 50;
-    probe.beforeFirstKey = [] { FillTable(ChannelTable); };
+    host.idlePollLimit = 50;
     platform::SetPrinterForTests(&printer);
   }
   void TearDown() override {
@@ -56,11 +39,12 @@ class PrintScreenTest : public ScreenTest {
   }
 
   ProgramResult Run(const std::vector<std::string>& args = {}) {
-    probe.armed = true;
+    // Start-up clears the table; fill it once the program reads its first key.
+    host.beforeNextKey = [] { FillTable(ChannelTable); };
     return ScreenTest::Run(args);
   }
   void Keys(const std::vector<std::uint8_t>& keys) {
-    probe.keys.insert(probe.keys.end(), keys.begin(), keys.end());
+    host.keys.insert(host.keys.end(), keys.begin(), keys.end());
   }
   bool AtMainMenu() const { return Text(30, 2, 19) == "KM3712 - Keuze Menu"; }
   static std::string Printout(const std::string& name, const std::string& project) {
@@ -69,12 +53,11 @@ class PrintScreenTest : public ScreenTest {
     return PrintedList(table, name, project, "21/12/1993");
   }
 
-  ProbeHost probe;
   platform::RecordingPrinter printer;
 };
 
 TEST_F(PrintScreenTest, TitleAndFirstPrompt) {
-  probe.Extended(scan::F6);
+  host.Extended(scan::F6);
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(25, 2, 30), "Printen van gegevens op papier");
@@ -95,8 +78,8 @@ TEST_F(PrintScreenTest, TitleAndFirstPrompt) {
 }
 
 TEST_F(PrintScreenTest, SecondPromptAndConfirmation) {
-  probe.Extended(scan::F6);
-  probe.Type("radio\r");
+  host.Extended(scan::F6);
+  host.Type("radio\r");
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(39, 7, 5), "RADIO");
@@ -106,9 +89,9 @@ TEST_F(PrintScreenTest, SecondPromptAndConfirmation) {
   EXPECT_EQ(CursorColumn(), 37);
   EXPECT_EQ(CursorRow(), 9);
 
-  probe.keys.clear();
-  probe.Extended(scan::F6);
-  probe.Type("radio\r12\r");
+  host.keys.clear();
+  host.Extended(scan::F6);
+  host.Type("radio\r12\r");
   result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(37, 9, 2), "12");
@@ -152,11 +135,11 @@ TEST_F(PrintScreenTest, FieldsTakeCapitalsFromTheirOwnSet) {
        "3"},
   };
   for (const auto& c : cases) {
-    probe.keys.clear();
+    host.keys.clear();
     printer.jobs.clear();
-    probe.Extended(scan::F6);
+    host.Extended(scan::F6);
     Keys(c.keys);
-    probe.Type("J");
+    host.Type("J");
     ProgramResult result = Run();
     ASSERT_TRUE(result.keysExhausted) << c.name;
     EXPECT_TRUE(AtMainMenu()) << c.name << "\n" << Dump();
@@ -179,8 +162,8 @@ TEST_F(PrintScreenTest, ReadPrintFieldChoosesTheSetByLength) {
   };
   ResetConsole();  // the full screen as the window
   for (const auto& c : cases) {
-    probe.keys.clear();
-    probe.Type(c.typed);
+    host.keys.clear();
+    host.Type(c.typed);
     ScreenX = 10;
     ScreenY = 5;
     std::string text;
@@ -188,16 +171,16 @@ TEST_F(PrintScreenTest, ReadPrintFieldChoosesTheSetByLength) {
     EXPECT_EQ(text, c.text) << c.length << " " << c.typed;
     EXPECT_EQ(ScreenX, 10 + static_cast<int>(text.size())) << c.length << " " << c.typed;
     EXPECT_EQ(Text(10, 5, static_cast<int>(text.size())), text) << c.length << " " << c.typed;
-    EXPECT_EQ(probe.keys.size(), c.keysLeft) << c.length << " " << c.typed;
+    EXPECT_EQ(host.keys.size(), c.keysLeft) << c.length << " " << c.typed;
   }
 }
 
 // 35 characters fill the name field; the next key already goes to the
 // project number.
 TEST_F(PrintScreenTest, FullNameFieldNeedsNoEnter) {
-  probe.Extended(scan::F6);
+  host.Extended(scan::F6);
   std::string name(35, 'Q');
-  probe.Type(name + "7");
+  host.Type(name + "7");
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(39, 7, 36), name + " ");
@@ -207,21 +190,21 @@ TEST_F(PrintScreenTest, FullNameFieldNeedsNoEnter) {
 }
 
 TEST_F(PrintScreenTest, BackspaceBlanksOrRings) {
-  probe.Extended(scan::F6);
+  host.Extended(scan::F6);
   Keys({kBackspace, 'a', 'b', kBackspace});
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
-  EXPECT_EQ(probe.bells, 1);
+  EXPECT_EQ(host.bells, 1);
   EXPECT_EQ(Text(39, 7, 3), "A  ");
   EXPECT_EQ(CursorColumn(), 40);
 
-  probe.keys.clear();
-  probe.bells = 0;
-  probe.Extended(scan::F6);
+  host.keys.clear();
+  host.bells = 0;
+  host.Extended(scan::F6);
   Keys({kEnter, '1', kBackspace, kBackspace});
   result = Run();
   ASSERT_TRUE(result.keysExhausted);
-  EXPECT_EQ(probe.bells, 1);
+  EXPECT_EQ(host.bells, 1);
   EXPECT_EQ(Text(37, 9, 2), "  ");
   EXPECT_EQ(CursorColumn(), 37);
   EXPECT_EQ(CursorRow(), 9);
@@ -231,9 +214,9 @@ TEST_F(PrintScreenTest, BackspaceBlanksOrRings) {
 // texts empty, over what the first entry left on the screen.
 TEST_F(PrintScreenTest, Confirmation) {
   for (std::uint8_t accept : {kEnter, std::uint8_t{'J'}, std::uint8_t{'j'}}) {
-    probe.keys.clear();
+    host.keys.clear();
     printer.jobs.clear();
-    probe.Extended(scan::F6);
+    host.Extended(scan::F6);
     Keys({'a', kEnter, '1', kEnter, accept});
     ProgramResult result = Run();
     ASSERT_TRUE(result.keysExhausted) << int{accept};
@@ -244,9 +227,9 @@ TEST_F(PrintScreenTest, Confirmation) {
   for (std::uint8_t refuse : {std::uint8_t{'N'}, kEsc, std::uint8_t{'x'}, std::uint8_t{' '}}) {
     const std::vector<std::uint8_t> script = {'a', 'b',    'c',    kEnter, '1',
                                               '2', kEnter, refuse, 'x',    kEnter};
-    probe.keys.clear();
+    host.keys.clear();
     printer.jobs.clear();
-    probe.Extended(scan::F6);
+    host.Extended(scan::F6);
     Keys(script);
     ProgramResult result = Run();
     ASSERT_TRUE(result.keysExhausted) << int{refuse};
@@ -256,9 +239,9 @@ TEST_F(PrintScreenTest, Confirmation) {
     EXPECT_EQ(CursorColumn(), 37) << int{refuse};
     EXPECT_EQ(CursorRow(), 9) << int{refuse};
 
-    probe.Extended(scan::F6);
+    host.Extended(scan::F6);
     Keys(script);
-    probe.Type("3\rJ");
+    host.Type("3\rJ");
     result = Run();
     ASSERT_EQ(printer.jobs.size(), 1u) << int{refuse};
     EXPECT_EQ(printer.jobs[0], Printout("X", "3")) << int{refuse};
@@ -266,9 +249,9 @@ TEST_F(PrintScreenTest, Confirmation) {
 
   // The question reads one character: an extended key refuses with its 0,
   // and its scan code (77, Right) is the first character of the new name.
-  probe.keys.clear();
+  host.keys.clear();
   printer.jobs.clear();
-  probe.Extended(scan::F6);
+  host.Extended(scan::F6);
   Keys({'a', kEnter, kEnter, 0, scan::Right, kEnter, kEnter, 'J'});
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
@@ -277,8 +260,8 @@ TEST_F(PrintScreenTest, Confirmation) {
 }
 
 TEST_F(PrintScreenTest, PrintsAndReturnsWithoutAWord) {
-  probe.Extended(scan::F6);
-  probe.Type("radio b.v.\r12m\r\r");
+  host.Extended(scan::F6);
+  host.Type("radio b.v.\r12m\r\r");
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_TRUE(AtMainMenu()) << Dump();
@@ -289,8 +272,8 @@ TEST_F(PrintScreenTest, PrintsAndReturnsWithoutAWord) {
 
 TEST_F(PrintScreenTest, PrinterNotReady) {
   printer.ready = false;
-  probe.Extended(scan::F6);
-  probe.Type("radio\r12\r\r");
+  host.Extended(scan::F6);
+  host.Type("radio\r12\r\r");
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(9, 13, 40), "Printer is niet gereed - Druk een toets ");
@@ -301,7 +284,7 @@ TEST_F(PrintScreenTest, PrinterNotReady) {
   EXPECT_TRUE(printer.jobs.empty());
   EXPECT_TRUE(printer.cancelled.empty());
 
-  probe.Type("x");
+  host.Type("x");
   result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_TRUE(AtMainMenu()) << Dump();
@@ -312,8 +295,8 @@ TEST_F(PrintScreenTest, PrinterNotReady) {
 // not the list in memory.
 TEST_F(PrintScreenTest, PrinterFailsDuringThePrintout) {
   printer.failAfter = 300;
-  probe.Extended(scan::F6);
-  probe.Type("radio\r12\r\r");
+  host.Extended(scan::F6);
+  host.Type("radio\r12\r\r");
   ProgramResult result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_EQ(Text(9, 13, 29), "Printer fout - Druk een toets");
@@ -325,8 +308,8 @@ TEST_F(PrintScreenTest, PrinterFailsDuringThePrintout) {
   EXPECT_TRUE(printer.jobs.empty());
 
   // After a key the menu is back, with the list as it was.
-  probe.Extended(scan::F6);
-  probe.Type("radio\r12\r\rx");
+  host.Extended(scan::F6);
+  host.Type("radio\r12\r\rx");
   result = Run();
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_TRUE(AtMainMenu()) << Dump();
@@ -343,9 +326,9 @@ TEST_F(PrintScreenTest, PrinterOptionNamesAFile) {
   platform::SetPrinterForTests(nullptr);
   std::string path = (workDir / "lijst.prn").string();
   for (int run = 0; run < 2; ++run) {
-    probe.keys.clear();
-    probe.Extended(scan::F6);
-    probe.Type("\r\r\r");
+    host.keys.clear();
+    host.Extended(scan::F6);
+    host.Type("\r\r\r");
     ProgramResult result = Run({"--printer=" + path});
     ASSERT_TRUE(result.keysExhausted);
     EXPECT_TRUE(AtMainMenu()) << Dump();
