@@ -87,15 +87,11 @@ ProgramResult RunProgram(const std::vector<std::string>& args) {
     if (end.cause == platform::StopRequest::Terminate || end.cause == platform::StopRequest::HangUp)
       result.trailer += SaveRecoveryFile();
   } catch (const Real6Error& error) {
-    try {
-      platform::RunError(error.code, error.operation);
-    } catch (const platform::ProgramEnd& end) {
-      result.exitCode = end.code;
-      result.trailer = end.trailer;
-    }
+    result.exitCode = error.code;
+    result.trailer = platform::RunErrorText(error.code, error.operation);
   } catch (const std::bad_alloc&) {
     result.exitCode = 203;  // heap overflow
-    result.trailer = "Runtime error 203 at geheugen.\n";
+    result.trailer = platform::RunErrorText(203, "geheugen");
   } catch (const platform::KeysExhausted&) {
     result.keysExhausted = true;
     result.exitCode = -1;

@@ -4,10 +4,12 @@
 
 namespace platform {
 
-void RunError(int code, const std::string& place) {
+std::string RunErrorText(int code, const std::string& place) {
   char number[8];
   std::snprintf(number, sizeof number, "%03d", code);
-  EndProgram(code, "Runtime error " + std::string(number) + " at " + place + ".\n");
+  return "Runtime error " + std::string(number) + " at " + place + ".\n";
 }
+
+void RunError(int code, const std::string& place) { EndProgram(code, RunErrorText(code, place)); }
 
 }  // namespace platform

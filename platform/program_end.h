@@ -25,5 +25,6 @@ struct KeysExhausted {};
 
 // The run-time error exit: "Runtime error NNN at PLACE." and exit code NNN.
 [[noreturn]] void RunError(int code, const std::string& place);
+std::string RunErrorText(int code, const std::string& place);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/program.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -73,6 +74,23 @@ TEST(DateText, DayAndMonthRightAlignedWithBlanks) {
       {31, 1, 1980, "31/ 1/1980"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDateText(c.day, c.month, c.year), c.text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunErrorExit, NumberInThreeDigitsAndThePlace) {
+  EXPECT_EQ(platform::RunErrorText(2, "HexDigit"), "Runtime error 002 at HexDigit.\n");
+  EXPECT_EQ(platform::RunErrorText(205, "Real6 addition"),
+            "Runtime error 205 at Real6 addition.\n");
+  try {
+    platform::RunError(106, "Stapgrootte");
+    FAIL() << "RunError returned";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.code, 106);
+    EXPECT_EQ(end.trailer, "Runtime error 106 at Stapgrootte.\n");
+  }
 }
 
 }  // namespace
