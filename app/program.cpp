@@ -13,6 +13,7 @@
 #include "console/toolkit.h"
 #include "link/serial_port.h"
 #include "listfile/list_file.h"
+#include "listfile/safe_file.h"
 #include "platform/program_end.h"
 #include "platform/video.h"
 #include "print/print_screen.h"
@@ -20,6 +21,8 @@
 namespace {
 
 void StartUp(const std::vector<std::string>& args) {
+  // A killed save left its temporary file; its process is gone now.
+  RemoveStaleTemporaries();
   ResetProgramState();
   ResetConsole();
   ResetScreenStack();

@@ -10,14 +10,12 @@
 #include <cstdlib>
 #include <string_view>
 
-bool (*SaveStepHook)(SaveStep step) = nullptr;
+#include "listfile/safe_file.h"
 
 namespace {
 
 constexpr int kRecordBytes = 6;
 constexpr int kPairBytes = 2 * kRecordBytes;
-
-bool StepRuns(SaveStep step) { return SaveStepHook == nullptr || SaveStepHook(step); }
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -34,22 +32,12 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::string dir = SplitPath(path).first;
-  if (dir.empty()) return ".";
-  return dir.size() == 1 ? dir : dir.substr(0, dir.size() - 1);
-}
-
-// DOS has a read-only attribute and no superuser: a file or directory
-// without any write permission is read-only, whoever runs the program.
-bool ReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
 // Opens a regular, writable file for reading and writing, as DOS open mode 2
 // would; -1 for anything else. Other kinds of file are never opened, so that
 // a device or a pipe with a list file's name has no effect.
 int OpenReadWrite(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ReadOnly(st)) return -1;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ReadOnlyFile(st)) return -1;
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -72,151 +60,6 @@ long ReadUpTo(int fd, std::uint8_t* data, std::size_t size) {
     done += static_cast<std::size_t>(got);
   }
   return static_cast<long>(done);
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// What the new file must look like: the permissions (and, where allowed,
-// the owner) of the file it replaces, or those of any newly created file.
-struct TargetFile {
-  std::string path;
-  std::string dir;
-  bool replacing = false;
-  struct stat old {};
-  mode_t mode = 0;
-};
-
-// Fills a fresh temporary file and flushes it to disk.
-bool FillTemporary(int fd, const TargetFile& target,
-                   const std::array<std::uint8_t, ListFileBytes>& image) {
-  if (target.replacing && fchown(fd, target.old.st_uid, target.old.st_gid) != 0) {
-    // Only a superuser may give a file away; the group is worth a try.
-    [[maybe_unused]] int ignored = fchown(fd, static_cast<uid_t>(-1), target.old.st_gid);
-  }
-  if (fchmod(fd, target.mode) != 0) return false;
-  if (!StepRuns(SaveStep::Write) || !WriteAll(fd, image.data(), image.size())) return false;
-  return StepRuns(SaveStep::Sync) && fsync(fd) == 0;
-}
-
-// The rename has happened; flushing the directory makes it last. The file is
-// already saved whole, so a failure here changes nothing for the user.
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-std::string TemporaryPrefix(const TargetFile& target) {
-  auto [dir, base] = SplitPath(target.path);
-  return dir + "." + base + ".";
-}
-
-// Closes the temporary file and renames it over the target; the temporary
-// name is gone afterwards whichever way it went.
-bool CloseAndRename(int fd, const std::string& temporary, const TargetFile& target) {
-  bool closed = false;
-  if (StepRuns(SaveStep::Close))
-    closed = close(fd) == 0;  // a failed close has let the descriptor go as well
-  else
-    close(fd);
-  if (!closed) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (!StepRuns(SaveStep::Rename) || rename(temporary.c_str(), target.path.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  SyncDirectory(target.dir);
-  return true;
-}
-
-// An unnamed file gets a name only once it is complete, so a crash while it
-// is written leaves nothing behind in the directory.
-bool WriteThroughUnnamed(const TargetFile& target,
-                         const std::array<std::uint8_t, ListFileBytes>& image) {
-  if (!StepRuns(SaveStep::CreateUnnamed)) return false;
-  const int fd = open(target.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, target.mode);
-  if (fd < 0) return false;
-  if (!FillTemporary(fd, target, image) || !StepRuns(SaveStep::Link)) {
-    close(fd);
-    return false;
-  }
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  static unsigned serial = 0;
-  std::string temporary;
-  bool linked = false;
-  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-    temporary = TemporaryPrefix(target) + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    if (!linked && errno != EEXIST) break;
-  }
-  if (!linked) {
-    close(fd);
-    return false;
-  }
-  return CloseAndRename(fd, temporary, target);
-}
-
-bool WriteThroughNamed(const TargetFile& target,
-                       const std::array<std::uint8_t, ListFileBytes>& image) {
-  if (!StepRuns(SaveStep::CreateNamed)) return false;
-  std::string temporary = TemporaryPrefix(target) + "XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  if (!FillTemporary(fd, target, image)) {
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
-  return CloseAndRename(fd, temporary, target);
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// Where the save goes and how the result must look; false when the target
-// may not be written at all.
-bool PrepareTarget(const std::string& fullName, TargetFile& target) {
-  target.path = FindListFile(fullName);
-  struct stat st;
-  if (lstat(target.path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // Saving through a link replaces the file it points to, not the link.
-      char* real = realpath(target.path.c_str(), nullptr);
-      if (real == nullptr) return false;
-      target.path = real;
-      std::free(real);
-      if (stat(target.path.c_str(), &st) != 0) return false;
-    }
-    if (!S_ISREG(st.st_mode) || ReadOnly(st) || access(target.path.c_str(), W_OK) != 0)
-      return false;
-    target.replacing = true;
-    target.old = st;
-    target.mode = st.st_mode & 07777;
-  } else {
-    if (errno != ENOENT) return false;
-    target.mode = NewFileMode();
-  }
-  target.dir = DirectoryOf(target.path);
-  struct stat dir;
-  return stat(target.dir.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) && !ReadOnly(dir) &&
-         access(target.dir.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -300,7 +143,5 @@ std::array<std::uint8_t, ListFileBytes> ListFileImage(const ChannelTableRecord& 
 
 bool WriteListFile(const std::string& fullName) {
   const std::array<std::uint8_t, ListFileBytes> image = ListFileImage(ChannelTable);
-  TargetFile target;
-  if (!PrepareTarget(fullName, target)) return false;
-  return WriteThroughUnnamed(target, image) || WriteThroughNamed(target, image);
+  return WriteFileSafely(FindListFile(fullName), image.data(), image.size());
 }

@@ -10,6 +10,7 @@
 
 #include "channels/channel_table.h"
 #include "channels/real6.h"
+#include "listfile/safe_file.h"
 
 constexpr int ListFileBytes = 1536;
 
@@ -46,18 +47,8 @@ bool ReadListFile(const std::string& fullName);
 // The file bytes of a table: all 128 channels, empty ones as zero records.
 std::array<std::uint8_t, ListFileBytes> ListFileImage(const ChannelTableRecord& table);
 
-// Writes the ChannelTable into the file without ever destroying the one it
-// replaces: the bytes go to a temporary file in the same directory, are
-// flushed to disk and only then renamed over the target. A replaced file
-// keeps its name on disk and its permissions; a read-only file or directory
-// is not written. False on any failure, with the old file whole and no
-// temporary file left.
+// Writes the ChannelTable into the file through SafeFile: the file it
+// replaces is never destroyed and keeps its name on disk and its
+// permissions; a read-only file or directory is not written. False on any
+// failure, with the old file whole and no temporary file left.
 bool WriteListFile(const std::string& fullName);
-
-// The steps of a save, in the order they run. An unnamed temporary file is
-// tried first; where the file system has none, a named one is made instead.
-enum class SaveStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Close, Rename };
-
-// For tests: asked before each step; false makes the step fail as an I/O
-// error would. Null lets every step run.
-extern bool (*SaveStepHook)(SaveStep step);

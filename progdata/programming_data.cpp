@@ -1,13 +1,7 @@
 #include "progdata/programming_data.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "channels/channel_table.h"
@@ -15,6 +9,7 @@
 #include "link/programmer.h"
 #include "link/serial_port.h"
 #include "listfile/list_file.h"
+#include "listfile/safe_file.h"
 #include "progdata/eprom_image.h"
 #include "progdata/hex_stream.h"
 #include "progdata/output_menu.h"
@@ -66,72 +61,6 @@ class SerialSession {
   SerialSession& operator=(const SerialSession&) = delete;
 };
 
-bool ReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-// The HEX file is written under a temporary name and takes the place of
-// "KM3712.hex" only once it is complete, so a failure never leaves a broken
-// file behind or destroys the old one.
-class HexFile {
- public:
-  HexFile() = default;
-  HexFile(const HexFile&) = delete;
-  HexFile& operator=(const HexFile&) = delete;
-  ~HexFile() { Discard(); }
-
-  bool Create() {
-    target_ = FindListFile(kHexFileName);
-    // A file or directory without write permission is read-only, even to a
-    // superuser.
-    struct stat st;
-    if (stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        (ReadOnly(st) || access(target_.c_str(), W_OK) != 0))
-      return false;
-    if (stat(".", &st) != 0 || ReadOnly(st)) return false;
-    std::string pattern = std::string(kHexFileName) + ".XXXXXX";
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) return false;
-    temp_ = pattern;
-    // The temporary file is its owner's alone; give it a new file's mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd_, 0666 & ~mask) != 0) return false;
-    return true;
-  }
-
-  bool Write(std::string_view text) {
-    while (!text.empty()) {
-      const ssize_t written = ::write(fd_, text.data(), text.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-  }
-
-  bool Commit() {
-    const bool flushed = fdatasync(fd_) == 0;
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    if (!flushed || !closed || rename(temp_.c_str(), target_.c_str()) != 0) return false;
-    temp_.clear();
-    return true;
-  }
-
- private:
-  void Discard() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!temp_.empty()) unlink(temp_.c_str());
-    temp_.clear();
-  }
-
-  int fd_ = -1;
-  std::string temp_;
-  std::string target_;
-};
-
 // A failure message at column 1 of the row below the dots, or below the
 // title when no dot was written; it covers "Overgedragen . . ." if that
 // stood there already. Then a key.
@@ -153,11 +82,12 @@ void Transferred() {
 }
 
 // Choice 1. The records go out in runs of 16, each run ending with the
-// record after which its dot stands.
+// record after which its dot stands. The file takes the place of the old
+// one only once it is complete, so a failure never leaves a broken file.
 void WriteHexFile() {
   int dots = 0;
-  HexFile file;
-  bool ok = file.Create();
+  SafeFile file;
+  bool ok = file.Open(FindListFile(kHexFileName));
   std::string pending;
   pending.reserve(kRecordsPerDot * 45);
   for (int k = 0; ok && k < HexRecordCount; ++k) {

@@ -16,6 +16,7 @@
 
 #include "channels/channel_table.h"
 #include "console/console.h"
+#include "listfile/safe_file.h"
 #include "platform/video.h"
 #include "progdata/eprom_image.h"
 #include "progdata/synth_word.h"
@@ -432,13 +433,43 @@ TEST_F(HexFileFailureTest, DirectoryInTheWay) {
   host.Extended(scan::F1);
   Run();
 
-  // Every record went out before the rename failed.
-  EXPECT_EQ(Text(2, 6, 77), Dots(77));
-  EXPECT_EQ(Text(2, 7, 51), Dots(51));
-  ExpectFailureOnRow(5);
+  // Refused before the first record, as a read-only file is.
+  ExpectFailureOnRow(3);
   EXPECT_TRUE(fs::is_directory(workDir / "KM3712.hex"));
   EXPECT_EQ(Files(), std::set<std::string>{"KM3712.hex"});
   ExpectBackInTheMainMenu();
+}
+
+// A program killed half-way through the records leaves the old file and no
+// visible temporary file; where the file system gives no unnamed file, the
+// hidden one it leaves names the dead process, and the next start removes it.
+int hexWrites = 0;
+bool KillAtTenthWrite(SaveStep step) {
+  if (step == SaveStep::Write && ++hexWrites == 10) std::raise(SIGKILL);
+  return true;
+}
+bool NamedAndKillAtTenthWrite(SaveStep step) {
+  return step != SaveStep::CreateUnnamed && KillAtTenthWrite(step);
+}
+
+TEST_F(HexFileFailureTest, KilledWhileWritingLeavesNoTemporaryFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  WriteFile("KM3712.hex", {'o', 'l', 'd'});
+  for (bool (*hook)(SaveStep) : {KillAtTenthWrite, NamedAndKillAtTenthWrite}) {
+    host.Extended(scan::F5);
+    host.Extended(scan::F1);
+    hexWrites = 0;
+    SaveStepHook = hook;
+    EXPECT_EXIT(Run(), ::testing::KilledBySignal(SIGKILL), "");
+    SaveStepHook = nullptr;
+    EXPECT_EQ(ReadFile("KM3712.hex"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    for (const std::string& name : Files())
+      EXPECT_TRUE(name == "KM3712.hex" || name.front() == '.') << name;
+  }
+  EXPECT_EQ(Files().size(), 2u) << "the named temporary file";
+  host.Key('x');
+  Run();
+  EXPECT_EQ(Files(), std::set<std::string>{"KM3712.hex"});
 }
 
 TEST_F(HexFileFailureTest, FileSystemFullHalfway) {
