@@ -17,6 +17,7 @@
 #include "platform/program_end.h"
 #include "platform/video.h"
 #include "print/print_screen.h"
+#include "progdata/hex_stream.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ ProgramResult RunProgram(const std::vector<std::string>& args) {
   } catch (const Real6Error& error) {
     result.exitCode = error.code;
     result.trailer = platform::RunErrorText(error.code, error.operation);
+  } catch (const HexDigitError&) {
+    result.exitCode = 2;  // the only way HexDigit ends the program: no message
   } catch (const std::bad_alloc&) {
     result.exitCode = 203;  // heap overflow
     result.trailer = platform::RunErrorText(203, "geheugen");

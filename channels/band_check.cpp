@@ -1,7 +1,9 @@
 #include "channels/band_check.h"
 
+#include <optional>
 #include <string>
 
+#include "channels/band_table.h"
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
@@ -9,15 +11,6 @@
 BandLimitsRecord BandLimits;
 
 namespace {
-
-struct Band {
-  int low;
-  int high;
-};
-
-// Tried in this order. The help texts name 147 and 410 as lower limits,
-// but the check takes 146 and 405.
-constexpr Band kBandTable[] = {{68, 88}, {146, 174}, {405, 440}, {440, 470}};
 
 constexpr const char* kValidBands = " banden zijn 68..88, 147..174, 410..440, 440..470";
 
@@ -37,14 +30,9 @@ bool CheckBand(const Real6& frequency, bool receive) {
   Real6& low = receive ? BandLimits.RxLow : BandLimits.TxLow;
   Real6& high = receive ? BandLimits.RxHigh : BandLimits.TxHigh;
   if (low.IsZero()) {
-    for (const Band& band : kBandTable) {
-      const Real6 bandLow = Real6FromInt(band.low);
-      const Real6 bandHigh = Real6FromInt(band.high);
-      if (bandLow < frequency && frequency < bandHigh) {
-        low = bandLow;
-        high = bandHigh;
-        break;
-      }
+    if (const std::optional<Band> band = PickBand(frequency)) {
+      low = Real6FromInt(band->low);
+      high = Real6FromInt(band->high);
     }
   }
   // Once a band is picked its edges count as inside; with none picked both

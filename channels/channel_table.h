@@ -1,17 +1,9 @@
-// The one channel list of the program: transmit and receive frequency in MHz
-// of channels 0 to 127; 0 means no frequency in that direction.
+// The one channel list of the program, shared by all screens.
 #pragma once
 
 #include <array>
 
-#include "channels/real6.h"
-
-constexpr int ChannelCount = 128;
-
-struct ChannelTableRecord {
-  std::array<Real6, ChannelCount> TxFreq{};
-  std::array<Real6, ChannelCount> RxFreq{};
-};
+#include "channels/channel_list.h"
 
 extern ChannelTableRecord ChannelTable;
 

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int kRecordBytes = 6;
-constexpr int kPairBytes = 2 * kRecordBytes;
-
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -95,27 +92,20 @@ ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<std::arra
   const int fd = OpenReadWrite(FindListFile(fullName));
   if (fd < 0) return ListFileRead::Missing;
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size % kPairBytes != 0) {
+  std::size_t pairCount = 0;
+  if (fstat(fd, &st) != 0 || CheckListLength(static_cast<std::uint64_t>(st.st_size), maxPairs,
+                                             longer, pairCount) != ListFileRead::Ok) {
     close(fd);
     return ListFileRead::Invalid;
   }
-  const auto pairCount = static_cast<std::uint64_t>(st.st_size) / kPairBytes;
-  const bool cut = pairCount > maxPairs;
-  if (cut && longer == LongerFile::Invalid) {
-    close(fd);
-    return ListFileRead::Invalid;
-  }
+  const bool cut = static_cast<std::uint64_t>(st.st_size) / ListPairBytes > pairCount;
   // One byte more than is wanted tells a file whose length changed meanwhile.
-  const std::size_t wanted = static_cast<std::size_t>(cut ? maxPairs : pairCount) * kPairBytes;
+  const std::size_t wanted = pairCount * ListPairBytes;
   std::vector<std::uint8_t> bytes(wanted + 1);
   const long got = ReadUpTo(fd, bytes.data(), bytes.size());
   close(fd);
   if (got != static_cast<long>(cut ? wanted + 1 : wanted)) return ListFileRead::Invalid;
-  pairs.resize(wanted / kPairBytes);
-  for (std::size_t k = 0; k < pairs.size(); ++k) {
-    pairs[k][0] = Real6::FromBytes(&bytes[k * kPairBytes]);
-    pairs[k][1] = Real6::FromBytes(&bytes[k * kPairBytes + kRecordBytes]);
-  }
+  pairs = DecodeChannelPairs(bytes.data(), pairCount);
   return ListFileRead::Ok;
 }
 
@@ -128,17 +118,6 @@ bool ReadListFile(const std::string& fullName) {
     RxFreq[k] = pairs[k][1];
   }
   return true;
-}
-
-std::array<std::uint8_t, ListFileBytes> ListFileImage(const ChannelTableRecord& table) {
-  std::array<std::uint8_t, ListFileBytes> image{};
-  for (int k = 0; k < ChannelCount; ++k) {
-    std::copy(table.TxFreq[k].bytes.begin(), table.TxFreq[k].bytes.end(),
-              image.begin() + k * kPairBytes);
-    std::copy(table.RxFreq[k].bytes.begin(), table.RxFreq[k].bytes.end(),
-              image.begin() + k * kPairBytes + kRecordBytes);
-  }
-  return image;
 }
 
 bool WriteListFile(const std::string& fullName) {

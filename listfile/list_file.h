@@ -1,6 +1,5 @@
-// The channel list file: a headerless run of six-byte reals, transmit then
-// receive per channel; 1536 bytes when written. The test-channel files
-// share the format.
+// Channel list files on disk, named as DOS names them; the byte format is in
+// list_format.h.
 #pragma once
 
 #include <array>
@@ -10,9 +9,8 @@
 
 #include "channels/channel_table.h"
 #include "channels/real6.h"
+#include "listfile/list_format.h"
 #include "listfile/safe_file.h"
-
-constexpr int ListFileBytes = 1536;
 
 // DOS names are case-insensitive: the name of the file on disk that the
 // full name stands for ("test.km3" finds TEST.km3 or TEST.KM3), or the full
@@ -23,19 +21,9 @@ std::string FindListFile(const std::string& fullName);
 // file counts as absent). Never reports an error of its own.
 bool ListFileExists(const std::string& fullName);
 
-enum class ListFileRead {
-  Ok,
-  Missing,  // cannot be opened for reading and writing
-  Invalid,  // not a whole number of channels, too long, or unreadable
-};
-
-// What a file of more than maxPairs pairs gives: a list file cannot be
-// loaded whole, while a test-channel file gives its first pairs.
-enum class LongerFile { Invalid, FirstPairs };
-
 // Reads the (transmit, receive) pairs of a list file, at most maxPairs of
-// them; the bytes after those are not read. On Missing or Invalid, pairs is
-// empty.
+// them; the bytes after those are not read. Missing when it cannot be
+// opened for reading and writing. On Missing or Invalid, pairs is empty.
 ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<std::array<Real6, 2>>& pairs,
                               std::size_t maxPairs, LongerFile longer = LongerFile::Invalid);
 
@@ -43,9 +31,6 @@ ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<std::arra
 // table is touched, so a refused file leaves the table as it was. True when
 // it loaded; channels the file does not reach are then 0.
 bool ReadListFile(const std::string& fullName);
-
-// The file bytes of a table: all 128 channels, empty ones as zero records.
-std::array<std::uint8_t, ListFileBytes> ListFileImage(const ChannelTableRecord& table);
 
 // Writes the ChannelTable into the file through SafeFile: the file it
 // replaces is never destroyed and keeps its name on disk and its

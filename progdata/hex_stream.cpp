@@ -1,8 +1,5 @@
 #include "progdata/hex_stream.h"
 
-#include "platform/program_end.h"
-#include "progdata/eprom_image.h"
-
 namespace {
 
 constexpr int kRecordBytes = 16;
@@ -16,11 +13,11 @@ void AppendByte(std::string& text, int value) {
 }  // namespace
 
 char HexDigit(int value) {
-  if (value < 0 || value > 15) platform::EndProgram(2);
+  if (value < 0 || value > 15) throw HexDigitError{value};
   return "0123456789ABCDEF"[value];
 }
 
-std::string DataRecord(int k) {
+std::string DataRecord(const EpromBytes& image, int k) {
   const int offset = kRecordBytes * k;
   const int address = kBaseAddress + offset;
   std::string record = ":10";
@@ -30,7 +27,7 @@ std::string DataRecord(int k) {
   record += "00";
   int sum = kRecordBytes + (address >> 8) + (address & 0xFF);
   for (int i = 0; i < kRecordBytes; ++i) {
-    const int value = EpromImage[offset + i];
+    const int value = image[offset + i];
     AppendByte(record, value);
     sum += value;
   }
@@ -38,14 +35,14 @@ std::string DataRecord(int k) {
   return record;
 }
 
-std::string HexFileContents() {
+std::string HexFileContents(const EpromBytes& image, EndRecordForm end) {
   std::string text;
-  text.reserve(HexRecordCount * 45 + EndRecord.size() + 2);
+  text.reserve(HexRecordCount * 45 + StandardEndRecord.size() + 2);
   for (int k = 0; k < HexRecordCount; ++k) {
-    text += DataRecord(k);
+    text += DataRecord(image, k);
     text += "\r\n";
   }
-  text += EndRecord;
+  text += end == EndRecordForm::Standard ? StandardEndRecord : EndRecord;
   text += "\r\n";
   return text;
 }

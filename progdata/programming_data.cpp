@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "channels/channel_table.h"
 #include "console/console.h"
@@ -13,6 +12,8 @@
 #include "progdata/eprom_image.h"
 #include "progdata/hex_stream.h"
 #include "progdata/output_menu.h"
+
+EpromBytes EpromImage;
 
 namespace {
 
@@ -26,24 +27,10 @@ void ReadWholeKey() {
   if (ReadKey() == 0 && KeyPressed()) ReadKey();
 }
 
-// The test slots of one direction; false when the chosen file gave nothing,
-// after its message and pause.
-bool LoadTestDirection(bool receive) {
-  const int lowest = LowestUsedChannel(receive);
-  if (lowest < 0) return true;
-  const std::string name = TestChannelFileFor(receive ? RxFreq[lowest] : TxFreq[lowest]);
-  std::vector<std::array<Real6, 2>> pairs;
-  const ListFileRead read = ReadChannelPairs(name, pairs, ChannelCount, LongerFile::FirstPairs);
-  if (read != ListFileRead::Ok) {
-    GoToXY(2, 20);
-    Write("FIle ");
-    Write(name);
-    Write(read == ListFileRead::Missing ? " is niet beschikbaar." : " is ongeldig.");
-    Delay(kMessagePause);
-    return false;
-  }
-  PackTestChannels(pairs, receive);
-  return true;
+TestChannelFile ReadTestChannelFile(const char* name) {
+  TestChannelFile file;
+  file.read = ReadChannelPairs(name, file.pairs, ChannelCount, LongerFile::FirstPairs);
+  return file;
 }
 
 // The open port, closed again however the transfer ends.
@@ -91,7 +78,7 @@ void WriteHexFile() {
   std::string pending;
   pending.reserve(kRecordsPerDot * 45);
   for (int k = 0; ok && k < HexRecordCount; ++k) {
-    pending += DataRecord(k);
+    pending += DataRecord(EpromImage, k);
     pending += "\r\n";
     if (k % kRecordsPerDot == 0) {
       ok = file.Write(pending);
@@ -120,7 +107,7 @@ bool SendToProgrammer(bool model201) {
     SerialSession port;
     StartProgrammer(model201);
     for (int k = 0; k < HexRecordCount; ++k) {
-      SendText(DataRecord(k) + "\r");
+      SendText(DataRecord(EpromImage, k) + "\r");
       if (k % kRecordsPerDot == 0) WriteDot(dots);
     }
     SendText(std::string(EndRecord) + "\r");
@@ -143,19 +130,26 @@ bool SendToProgrammer(bool model201) {
 
 }  // namespace
 
-void LoadTestChannels() {
-  // A transmit file that gives nothing skips the receive part as well.
-  if (LoadTestDirection(false)) LoadTestDirection(true);
-}
-
 void BuildEpromImage() {
-  ClearEpromImage();
-  LoadTestChannels();
-  const std::optional<UnsetChannel> unset = PackChannelTable();
-  if (unset) {
+  TestChannelFiles files;
+  for (const bool receive : {false, true}) {
+    const int needed = NeededTestFile(ChannelTable, receive);
+    if (needed >= 0) files[needed] = ReadTestChannelFile(TestFileNames[needed]);
+  }
+  const EpromBuild build = MakeEpromImage(ChannelTable, files);
+  EpromImage = build.image;
+  if (const TestUse* failed = build.FailedTest()) {
+    GoToXY(2, 20);
+    Write("FIle ");
+    Write(TestFileNames[failed->file]);
+    Write(failed->slots == TestSlots::Missing ? " is niet beschikbaar." : " is ongeldig.");
+    Delay(kMessagePause);
+  }
+  if (build.unset) {
     GoToXY(2, 19);
-    Write("Kanaal " + std::to_string(unset->channel) + (unset->receive ? " RX" : " TX") +
-          ": geen instelling voor " + FormatFreq(unset->freq) + " MHz.");
+    Write("Kanaal " + std::to_string(build.unset->channel) +
+          (build.unset->receive ? " RX" : " TX") + ": geen instelling voor " +
+          FormatFreq(build.unset->freq) + " MHz.");
     Delay(kMessagePause);
   }
 }

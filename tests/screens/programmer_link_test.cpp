@@ -11,6 +11,7 @@
 #include "link/serial_port.h"
 #include "platform/serial_device.h"
 #include "progdata/hex_stream.h"
+#include "progdata/programming_data.h"
 #include "screen_fixture.h"
 #include "simulated_uart.h"
 
@@ -26,7 +27,7 @@ constexpr std::int64_t kByteUs = 1000000 / 960;
 // the last run gives them.
 std::string RecordStream() {
   std::string stream;
-  for (int k = 0; k < HexRecordCount; ++k) stream += DataRecord(k) + "\r";
+  for (int k = 0; k < HexRecordCount; ++k) stream += DataRecord(EpromImage, k) + "\r";
   stream += std::string(EndRecord) + "\r";
   return stream;
 }
@@ -228,7 +229,7 @@ TEST_F(ProgrammerLinkTest, HandshakeHoldsBytesBack) {
 // Waiting for each byte to leave keeps the line busy without spinning.
 TEST_F(ProgrammerLinkTest, SendingKeepsTheLineBusyWithFewWakeUps) {
   OpenDirectly();
-  const std::string record = DataRecord(0) + "\r";
+  const std::string record = DataRecord(EpromImage, 0) + "\r";
   const int records = 200;
   const std::int64_t start = host.nowUs;
   for (int k = 0; k < records; ++k) SendText(record);

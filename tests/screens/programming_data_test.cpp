@@ -1,5 +1,7 @@
 // F5: the image is built, the output menu chooses the target, and the HEX
 // records go into KM3712.hex or to the programmer, with the progress dots.
+#include "progdata/programming_data.h"
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -18,7 +20,6 @@
 #include "console/console.h"
 #include "listfile/safe_file.h"
 #include "platform/video.h"
-#include "progdata/eprom_image.h"
 #include "progdata/synth_word.h"
 #include "screen_fixture.h"
 

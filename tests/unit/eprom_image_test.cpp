@@ -6,22 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "channels/channel_table.h"
-
 namespace {
 
 using Slot = std::array<std::uint8_t, 8>;
 
-Slot SlotAt(int offset) {
+Slot SlotAt(const EpromBytes& image, int offset) {
   Slot s;
-  for (int i = 0; i < 8; ++i) s[i] = EpromImage[offset + i];
+  for (int i = 0; i < 8; ++i) s[i] = image[offset + i];
   return s;
 }
 
 // True when every byte of [from, to) holds value.
-bool AllBytes(int from, int to, std::uint8_t value) {
+bool AllBytes(const EpromBytes& image, int from, int to, std::uint8_t value) {
   for (int o = from; o < to; ++o) {
-    if (EpromImage[o] != value) return false;
+    if (image[o] != value) return false;
   }
   return true;
 }
@@ -30,11 +28,15 @@ std::array<Real6, 2> Pair(const char* tx, const char* rx) { return {ParseFreq(tx
 
 class EpromImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClearChannelTable();
-    ClearEpromImage();
+  Slot SlotAt(int offset) const { return ::SlotAt(image, offset); }
+  bool AllBytes(int from, int to, std::uint8_t value) const {
+    return ::AllBytes(image, from, to, value);
   }
-  void TearDown() override { ClearChannelTable(); }
+
+  EpromBytes image = ErasedEprom();
+  ChannelTableRecord table;
+  std::array<Real6, ChannelCount>& TxFreq = table.TxFreq;
+  std::array<Real6, ChannelCount>& RxFreq = table.RxFreq;
 };
 
 TEST(ReverseNibble, ReversesTheLowFourBits) {
@@ -132,8 +134,8 @@ TEST_F(EpromImageTest, PackSynthWordSlots) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ClearEpromImage();
-    PackSynthWord(c.n, c.receive, c.test, c.word);
+    image = ErasedEprom();
+    PackSynthWord(image, c.n, c.receive, c.test, c.word);
     EXPECT_EQ(SlotAt(c.offset), c.bytes);
     EXPECT_TRUE(AllBytes(0, c.offset, 0xFF));
     EXPECT_TRUE(AllBytes(c.offset + 8, EpromSize, 0xFF));
@@ -141,14 +143,14 @@ TEST_F(EpromImageTest, PackSynthWordSlots) {
 }
 
 TEST_F(EpromImageTest, EmptyTableGivesZeroSlotsAndNoUnsetChannel) {
-  EXPECT_FALSE(PackChannelTable().has_value());
+  EXPECT_FALSE(PackChannelTable(image, table).has_value());
   EXPECT_TRUE(AllBytes(0x0000, 0x0800, 0x00));
   EXPECT_TRUE(AllBytes(0x0800, EpromSize, 0xFF));
 }
 
 TEST_F(EpromImageTest, ReceiveOnlyTable) {
   RxFreq[3] = ParseFreq("450.0");
-  EXPECT_FALSE(PackChannelTable().has_value());
+  EXPECT_FALSE(PackChannelTable(image, table).has_value());
   EXPECT_TRUE(AllBytes(0x0000, 0x0418, 0x00));
   EXPECT_EQ(SlotAt(0x418), (Slot{0x02, 0x0E, 0x05, 0x01, 0x0A, 0x01, 0x02, 0x0C}));
   EXPECT_TRUE(AllBytes(0x0420, 0x0800, 0x00));
@@ -156,9 +158,9 @@ TEST_F(EpromImageTest, ReceiveOnlyTable) {
 }
 
 TEST_F(EpromImageTest, TablePackingLeavesTestSlots) {
-  PackTestChannels({Pair("150.0", "150.0")}, false);
+  PackTestChannels(image, {Pair("150.0", "150.0")}, false);
   TxFreq[0] = ParseFreq("160.0125");
-  PackChannelTable();
+  PackChannelTable(image, table);
   EXPECT_EQ(SlotAt(0x000), (Slot{0x08, 0x00, 0x07, 0x02, 0x00, 0x04, 0x06, 0x00}));
   EXPECT_EQ(SlotAt(0x1000), (Slot{0x0C, 0x04, 0x08, 0x00, 0x01, 0x0D, 0x07, 0x00}));
   EXPECT_TRUE(AllBytes(0x1008, EpromSize, 0xFF));
@@ -172,18 +174,18 @@ TEST_F(EpromImageTest, ReportsFirstUnsetChannel) {
   RxFreq[2] = ParseFreq("1E10");
   TxFreq[5] = ParseFreq("300.0");
   TxFreq[6] = ParseFreq("100.0");
-  const std::optional<UnsetChannel> unset = PackChannelTable();
+  const std::optional<UnsetChannel> unset = PackChannelTable(image, table);
   ASSERT_TRUE(unset.has_value());
   EXPECT_EQ(unset->channel, 2);
   EXPECT_TRUE(unset->receive);
   EXPECT_EQ(unset->freq.bytes, ParseFreq("1E10").bytes);
   for (const int offset : {0x410, 0x028, 0x030}) EXPECT_TRUE(AllBytes(offset, offset + 8, 0x00));
 
-  ClearEpromImage();
+  image = ErasedEprom();
   RxFreq[2] = Real6{};
   TxFreq[4] = ParseFreq("200.0");
   RxFreq[4] = ParseFreq("1E10");
-  const std::optional<UnsetChannel> second = PackChannelTable();
+  const std::optional<UnsetChannel> second = PackChannelTable(image, table);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->channel, 4);
   EXPECT_FALSE(second->receive);
@@ -196,7 +198,7 @@ TEST_F(EpromImageTest, TestChannelsFillOnlyTheirDirection) {
       Pair("150.0", "450.0"), Pair("160.0125", "150.0"), Pair("300.0", "160.0125"),
       Pair("0", "0"),         Pair("70.0", "70.0"),
   };
-  PackTestChannels(pairs, false);
+  PackTestChannels(image, pairs, false);
   EXPECT_EQ(SlotAt(0x1000), (Slot{0x0C, 0x04, 0x08, 0x00, 0x01, 0x0D, 0x07, 0x00}));
   EXPECT_EQ(SlotAt(0x1008), (Slot{0x08, 0x00, 0x07, 0x02, 0x00, 0x04, 0x06, 0x00}));
   EXPECT_TRUE(AllBytes(0x1010, 0x1020, 0x00));  // no transmit rule at 300, and 0
@@ -204,8 +206,8 @@ TEST_F(EpromImageTest, TestChannelsFillOnlyTheirDirection) {
   EXPECT_TRUE(AllBytes(0x1028, EpromSize, 0xFF));
   EXPECT_TRUE(AllBytes(0, 0x1000, 0xFF));
 
-  ClearEpromImage();
-  PackTestChannels(pairs, true);
+  image = ErasedEprom();
+  PackTestChannels(image, pairs, true);
   EXPECT_EQ(SlotAt(0x1400), (Slot{0x02, 0x0E, 0x05, 0x01, 0x0A, 0x01, 0x02, 0x0C}));
   EXPECT_EQ(SlotAt(0x1408), (Slot{0x02, 0x00, 0x0A, 0x01, 0x04, 0x01, 0x02, 0x0C}));
   EXPECT_TRUE(AllBytes(0, 0x1400, 0xFF));
@@ -214,13 +216,13 @@ TEST_F(EpromImageTest, TestChannelsFillOnlyTheirDirection) {
 
 TEST_F(EpromImageTest, AtMost128TestChannels) {
   const std::vector<std::array<Real6, 2>> pairs(130, Pair("150.0", "150.0"));
-  PackTestChannels(pairs, false);
+  PackTestChannels(image, pairs, false);
   EXPECT_EQ(SlotAt(0x13F8), (Slot{0x0C, 0x04, 0x08, 0x00, 0x01, 0x0D, 0x07, 0x00}));
   EXPECT_TRUE(AllBytes(0x1400, EpromSize, 0xFF));
-  PackTestChannels(pairs, true);
+  PackTestChannels(image, pairs, true);
   EXPECT_EQ(SlotAt(0x17F8), (Slot{0x02, 0x00, 0x0A, 0x01, 0x04, 0x01, 0x02, 0x0C}));
   EXPECT_TRUE(AllBytes(0x1800, EpromSize, 0xFF));
-  PackTestChannels({}, true);
+  PackTestChannels(image, {}, true);
   EXPECT_TRUE(AllBytes(0x0000, 0x1000, 0xFF));
 }
 
@@ -238,17 +240,75 @@ TEST(TestChannelFileFor, ChoosesByRange) {
 }
 
 TEST_F(EpromImageTest, LowestUsedChannel) {
-  EXPECT_EQ(LowestUsedChannel(false), -1);
-  EXPECT_EQ(LowestUsedChannel(true), -1);
+  EXPECT_EQ(LowestUsedChannel(table, false), -1);
+  EXPECT_EQ(LowestUsedChannel(table, true), -1);
   // Exponent byte 0 is the value 0, whatever the other bytes hold.
   TxFreq[1] = Real6{{0x00, 0x12, 0x34, 0x56, 0x78, 0x9A}};
   TxFreq[127] = ParseFreq("450.0");
   RxFreq[9] = ParseFreq("-1");
   RxFreq[20] = ParseFreq("70.0");
-  EXPECT_EQ(LowestUsedChannel(false), 127);
-  EXPECT_EQ(LowestUsedChannel(true), 9);
+  EXPECT_EQ(LowestUsedChannel(table, false), 127);
+  EXPECT_EQ(LowestUsedChannel(table, true), 9);
   TxFreq[0] = ParseFreq("70.0");
-  EXPECT_EQ(LowestUsedChannel(false), 0);
+  EXPECT_EQ(LowestUsedChannel(table, false), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The test-channel step of a whole build: which file each direction takes,
+// and a transmit file that gives nothing skipping the receive part.
+TEST(MakeEpromImage, TestFilesByDirection) {
+  enum Failed { kNone, kTransmit, kReceive };
+  struct Case {
+    const char* name;
+    const char* tx;  // of channel 2, the lowest used
+    const char* rx;
+    ListFileRead vhf1, vhf2, uhf;
+    int txFile, rxFile;
+    TestSlots txSlots, rxSlots;
+    Failed failed;
+  };
+  using R = ListFileRead;
+  using S = TestSlots;
+  const Case cases[] = {
+      {"empty", "0", "0", R::Missing, R::Missing, R::Missing, -1, -1, S::NotNeeded, S::NotNeeded,
+       kNone},
+      {"both packed", "70.0", "450.0", R::Ok, R::Missing, R::Ok, 0, 2, S::Packed, S::Packed, kNone},
+      {"one file twice", "150.0", "150.0", R::Missing, R::Ok, R::Missing, 1, 1, S::Packed,
+       S::Packed, kNone},
+      {"receive only", "0", "450.0", R::Missing, R::Missing, R::Ok, -1, 2, S::NotNeeded, S::Packed,
+       kNone},
+      {"transmit missing", "150.0", "450.0", R::Missing, R::Missing, R::Ok, 1, 2, S::Missing,
+       S::Skipped, kTransmit},
+      {"transmit invalid", "70.0", "0", R::Invalid, R::Ok, R::Ok, 0, -1, S::Invalid, S::NotNeeded,
+       kTransmit},
+      {"receive missing", "450.0", "70.0", R::Missing, R::Missing, R::Ok, 2, 0, S::Packed,
+       S::Missing, kReceive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelTableRecord table;
+    table.TxFreq[2] = ParseFreq(c.tx);
+    table.RxFreq[2] = ParseFreq(c.rx);
+    TestChannelFiles files;
+    const ListFileRead reads[] = {c.vhf1, c.vhf2, c.uhf};
+    for (int i = 0; i < TestFileCount; ++i) {
+      files[i].read = reads[i];
+      if (reads[i] == R::Ok) files[i].pairs = {Pair("150.0", "150.0")};
+    }
+    const EpromBuild build = MakeEpromImage(table, files);
+    EXPECT_EQ(build.transmit.file, c.txFile);
+    EXPECT_EQ(build.receive.file, c.rxFile);
+    EXPECT_EQ(build.transmit.slots, c.txSlots);
+    EXPECT_EQ(build.receive.slots, c.rxSlots);
+    EXPECT_EQ(AllBytes(build.image, 0x1000, 0x1008, 0xFF), c.txSlots != S::Packed);
+    EXPECT_EQ(AllBytes(build.image, 0x1400, 0x1408, 0xFF), c.rxSlots != S::Packed);
+    const TestUse* failed[] = {nullptr, &build.transmit, &build.receive};
+    EXPECT_EQ(build.FailedTest(), failed[c.failed]);
+    EXPECT_FALSE(build.unset.has_value());
+  }
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "channels/channel_table.h"
-#include "platform/program_end.h"
+#include "listfile/list_format.h"
 #include "progdata/eprom_image.h"
 
 namespace {
@@ -20,11 +19,10 @@ const std::string kFs(32, 'F');
 
 class HexStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClearChannelTable();
-    ClearEpromImage();
-  }
-  void TearDown() override { ClearChannelTable(); }
+  EpromBytes image = ErasedEprom();
+  ChannelTableRecord table;
+  std::array<Real6, ChannelCount>& TxFreq = table.TxFreq;
+  std::array<Real6, ChannelCount>& RxFreq = table.RxFreq;
 };
 
 TEST(HexDigit, GivesCapitalDigits) {
@@ -32,48 +30,52 @@ TEST(HexDigit, GivesCapitalDigits) {
   for (int v = 0; v < 16; ++v) EXPECT_EQ(HexDigit(v), digits[v]);
 }
 
-TEST(HexDigit, OtherValuesEndTheProgramSilently) {
+TEST(HexDigit, OtherValuesAreRefused) {
   for (const int v : {16, 255, -1}) {
     try {
       HexDigit(v);
       ADD_FAILURE() << v << " gave a digit";
-    } catch (const platform::ProgramEnd& end) {
-      EXPECT_EQ(end.code, 2);
-      EXPECT_EQ(end.trailer, "");
+    } catch (const HexDigitError& error) {
+      EXPECT_EQ(error.value, v);
     }
   }
 }
 
 TEST_F(HexStreamTest, DataRecords) {
-  PackChannelTable();
-  EXPECT_EQ(DataRecord(0), ":108000000000000000000000000000000000000070");
-  EXPECT_EQ(DataRecord(0x80), ":10880000" + kFs + "78");
-  EXPECT_EQ(DataRecord(2047), ":10FFF000" + kFs + "11");
+  PackChannelTable(image, table);
+  EXPECT_EQ(DataRecord(image, 0), ":108000000000000000000000000000000000000070");
+  EXPECT_EQ(DataRecord(image, 0x80), ":10880000" + kFs + "78");
+  EXPECT_EQ(DataRecord(image, 2047), ":10FFF000" + kFs + "11");
 
   TxFreq[0] = ParseFreq("150.0");
   TxFreq[1] = ParseFreq("150.0");
-  PackChannelTable();
-  EXPECT_EQ(DataRecord(0), ":108000000C040800010D07000C040800010D070016");
-  EXPECT_EQ(DataRecord(0).size(), 43u);
+  PackChannelTable(image, table);
+  EXPECT_EQ(DataRecord(image, 0), ":108000000C040800010D07000C040800010D070016");
+  EXPECT_EQ(DataRecord(image, 0).size(), 43u);
 
   // A sum that is a multiple of 256 gives checksum 00, not 100.
-  EpromImage.fill(0);
-  EpromImage[0] = 0x70;  // 10h + 80h + 00h + 70h = 100h
-  EXPECT_EQ(DataRecord(0), ":1080000070" + std::string(30, '0') + "00");
+  image.fill(0);
+  image[0] = 0x70;  // 10h + 80h + 00h + 70h = 100h
+  EXPECT_EQ(DataRecord(image, 0), ":1080000070" + std::string(30, '0') + "00");
 }
 
 TEST_F(HexStreamTest, FileContents) {
   TxFreq[0] = ParseFreq("150.0");
   RxFreq[0] = ParseFreq("150.0");
-  PackChannelTable();
-  const std::string text = HexFileContents();
+  PackChannelTable(image, table);
+  const std::string text = HexFileContents(image);
   EXPECT_EQ(text.size(), 92171u);
   std::size_t start = 0;
   for (int k = 0; k < HexRecordCount; ++k) {
-    ASSERT_EQ(text.substr(start, 45), DataRecord(k) + "\r\n") << k;
+    ASSERT_EQ(text.substr(start, 45), DataRecord(image, k) + "\r\n") << k;
     start += 45;
   }
   EXPECT_EQ(text.substr(start), ":00000001\r\n");
+
+  // The standard end record differs in its last line alone.
+  const std::string standard = HexFileContents(image, EndRecordForm::Standard);
+  EXPECT_EQ(standard.substr(0, start), text.substr(0, start));
+  EXPECT_EQ(standard.substr(start), ":00000001FF\r\n");
 }
 
 // Golden image: a channel list across the four bands, both directions, some
@@ -155,13 +157,13 @@ std::vector<std::array<Real6, 2>> LoadPairs(const std::string& bytes) {
 }
 
 void WriteFixtures() {
-  ClearChannelTable();
+  ChannelTableRecord table;
   for (const ChannelText& c : kFourBands) {
-    TxFreq[c.channel] = ParseFreq(c.tx);
-    RxFreq[c.channel] = ParseFreq(c.rx);
+    table.TxFreq[c.channel] = ParseFreq(c.tx);
+    table.RxFreq[c.channel] = ParseFreq(c.rx);
   }
   std::string list;
-  for (int n = 0; n < ChannelCount; ++n) list += Record(TxFreq[n]) + Record(RxFreq[n]);
+  for (int n = 0; n < ChannelCount; ++n) list += Record(table.TxFreq[n]) + Record(table.RxFreq[n]);
   WriteBytes("four_bands.km3", list);
   for (const char* name : {"VHF1TEST.KM3", "VHF2TEST.KM3", "UHFTEST.KM3"}) {
     std::string bytes;
@@ -189,22 +191,25 @@ TEST_F(HexStreamTest, GoldenFourBands) {
     EXPECT_EQ(RxFreq[c.channel].bytes, ParseFreq(c.rx).bytes) << c.channel;
   }
 
-  ClearEpromImage();
-  for (const bool receive : {false, true}) {
-    const int lowest = LowestUsedChannel(receive);
-    ASSERT_GE(lowest, 0);
-    const std::string name = TestChannelFileFor(receive ? RxFreq[lowest] : TxFreq[lowest]);
-    EXPECT_EQ(name, receive ? "UHFTEST.KM3" : "VHF1TEST.KM3");
-    const std::vector<std::array<Real6, 2>> pairs = LoadPairs(ReadBytes(name));
-    ASSERT_EQ(pairs.size(), TestFileTexts(name).size()) << name;
-    PackTestChannels(pairs, receive);
+  // Every file is at hand; the image takes only those its lowest channels choose.
+  TestChannelFiles files;
+  for (int i = 0; i < TestFileCount; ++i) {
+    files[i].read = ListFileRead::Ok;
+    files[i].pairs = LoadPairs(ReadBytes(TestFileNames[i]));
+    ASSERT_EQ(files[i].pairs.size(), TestFileTexts(TestFileNames[i]).size()) << TestFileNames[i];
   }
-  const std::optional<UnsetChannel> unset = PackChannelTable();
-  ASSERT_TRUE(unset.has_value());
-  EXPECT_EQ(unset->channel, 64);
-  EXPECT_FALSE(unset->receive);
+  const EpromBuild build = MakeEpromImage(table, files);
+  EXPECT_STREQ(TestFileNames[build.transmit.file], "VHF1TEST.KM3");
+  EXPECT_STREQ(TestFileNames[build.receive.file], "UHFTEST.KM3");
+  EXPECT_EQ(build.transmit.slots, TestSlots::Packed);
+  EXPECT_EQ(build.receive.slots, TestSlots::Packed);
+  EXPECT_EQ(build.FailedTest(), nullptr);
+  ASSERT_TRUE(build.unset.has_value());
+  EXPECT_EQ(build.unset->channel, 64);
+  EXPECT_FALSE(build.unset->receive);
+  image = build.image;
 
-  const std::string text = HexFileContents();
+  const std::string text = HexFileContents(image);
   if (writing) WriteBytes("four_bands.hex", text);
   EXPECT_EQ(text, ReadBytes("four_bands.hex"));
 }
