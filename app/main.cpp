@@ -5,9 +5,11 @@
 #include "app/options.h"
 #include "app/program.h"
 #include "platform/host.h"
+#include "platform/process_setup.h"
 #include "platform/terminal_host.h"
 
 int main(int argc, char** argv) {
+  platform::PrepareProcess();
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine line = ParseCommandLine(args);
   if (line.help) {

@@ -238,7 +238,7 @@ class Session:
     program's own screen."""
 
     def __init__(self, args=(), width=80, height=25, term="tmux-256color", lang="C.UTF-8",
-                 files=(), binary=None, default_printer=False):
+                 files=(), binary=None, default_printer=False, file_size_blocks=None):
         self.width = width
         self.height = height
         self.term = term
@@ -259,6 +259,8 @@ class Session:
             self.args.append("--serial=" + NO_SERIAL_PORT)
         if not default_printer and not any(a.startswith("--printer=") for a in self.args):
             self.args.append("--printer=" + os.path.join(self.private, "printer.out"))
+        # The shell's file-size limit for the program, in its 512-byte blocks.
+        self.file_size_blocks = file_size_blocks
         for f in files:
             shutil.copy(f, self.workdir)
         self._started = False
@@ -292,8 +294,9 @@ class Session:
         if shutil.which("tmux") is None:
             raise RuntimeError("tmux is needed for the end-to-end tests")
         # The exit code goes to a file; then a plain shell with a known prompt.
-        command = "cd %s && %s %s; echo $? > %s; exec sh" % (
-            shlex.quote(self.workdir), shlex.quote(self.binary),
+        limit = "ulimit -f %d && " % self.file_size_blocks if self.file_size_blocks else ""
+        command = "cd %s && %s%s %s; echo $? > %s; exec sh" % (
+            shlex.quote(self.workdir), limit, shlex.quote(self.binary),
             " ".join(shlex.quote(a) for a in self.args), shlex.quote(self.exit_file))
         _open_sessions.add(self)
         try:

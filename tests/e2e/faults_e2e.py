@@ -1,0 +1,161 @@
+"""The program under attack from its surroundings: a file-size limit, standard
+descriptors closed at start, a terminal that cannot show the screens, its own
+terminal named as the serial port. Each time the sound end: the message the
+screens have for the failure, nothing lost, the program alive; or, where it
+cannot work at all, a clean end."""
+
+import fcntl
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+sys.dont_write_bytecode = True
+
+from harness import (ENTRY_TITLE, MAIN_MENU, NO_SERIAL_PORT, binary_path, fixture_path,
+                     load_list, run_tests, start_at_main_menu)
+
+HEX_FIXTURES = ["four_bands.km3", "VHF1TEST.KM3", "VHF2TEST.KM3", "UHFTEST.KM3"]
+LOAD_TIMEOUT = 10.0
+F7_XTERM = b"\x1b[18~"
+
+
+def listing(session):
+    """The names in the program's directory, hidden ones too."""
+    return sorted(os.listdir(session.workdir))
+
+
+class FileSizeLimit(unittest.TestCase):
+    """Under `ulimit -f` a write that goes past the limit fails; it must not
+    end the program."""
+
+    def test_a_save_past_the_limit_keeps_the_list(self):
+        s = start_at_main_menu(self, file_size_blocks=1)  # 512 bytes; a list has 1536
+        s.send("F1")
+        s.wait_for(ENTRY_TITLE)
+        s.type("146.5")
+        s.send("Enter")
+        s.wait_for(lambda ls: ls[6][36:44] == "146.5000")
+        s.send("End")
+        s.wait_for(MAIN_MENU)
+        s.send("F4")
+        s.wait_for("Voer filenaam in : ")
+        s.type("lijst")
+        s.send("Enter")
+        s.wait_for("File LIJST.km3 kan niet worden geschreven. - Druk een toets")
+        self.assertEqual(listing(s), [], "no file and no temporary stays")
+        s.type("x")
+        s.wait_for(MAIN_MENU)
+        # The list is still there to be saved elsewhere or printed.
+        s.send("F2")
+        s.wait_for(lambda ls: ls[6][36:44] == "146.5000")
+        s.send("End")
+        s.wait_for(MAIN_MENU)
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_a_hex_file_past_the_limit_keeps_the_old_one(self):
+        s = start_at_main_menu(self, files=[fixture_path(n) for n in HEX_FIXTURES],
+                               file_size_blocks=40)  # 20 KB; the file has 90
+        old = b":00000001\r\n"
+        s.write_file("KM3712.hex", old)
+        load_list(s, "four_bands")
+        s.send("F5")
+        s.wait_for("Maak uw keuze uit", timeout=LOAD_TIMEOUT)
+        s.send("F1")
+        s.wait_for("KM3712.hex kan niet worden geschreven. - Druk een toets")
+        s.type("x")
+        s.wait_for(MAIN_MENU)
+        self.assertEqual(s.read_file("KM3712.hex"), old)
+        self.assertEqual(listing(s), sorted(HEX_FIXTURES + ["KM3712.hex"]),
+                         "no temporary stays")
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
+
+
+class Program:
+    """The program on a pseudo-terminal of 80x25 that the test holds, with
+    standard descriptors left out as asked and stderr read apart."""
+
+    def __init__(self, test, closed=(), term="xterm-256color", args=()):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.workdir = tempfile.mkdtemp(prefix="km3712-e2e-")
+        env = dict(os.environ, TERM=term, LANG="C.UTF-8")
+        self.stderr_file = tempfile.TemporaryFile()
+        stderr = slave if 2 in closed else self.stderr_file
+
+        def close_descriptors():
+            for fd in closed:
+                os.close(fd)
+
+        self.process = subprocess.Popen(
+            [binary_path(), "--serial=" + NO_SERIAL_PORT] + list(args), stdin=slave,
+            stdout=slave, stderr=stderr, cwd=self.workdir, env=env, start_new_session=True,
+            preexec_fn=close_descriptors)
+        os.close(slave)
+        test.addCleanup(self.close)
+
+    def descriptor(self, fd):
+        return os.readlink("/proc/%d/fd/%d" % (self.process.pid, fd))
+
+    def wait_for_descriptors(self, fds, timeout=5.0):
+        """What each descriptor names once the program has set them up."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                names = {fd: self.descriptor(fd) for fd in fds}
+                # The terminal host opens its wake-up pipe early; by then the
+                # three are settled.
+                if any(os.readlink("/proc/%d/fd/%s" % (self.process.pid, n)).startswith("pipe:")
+                       for n in os.listdir("/proc/%d/fd" % self.process.pid)):
+                    return names
+            except FileNotFoundError:
+                pass
+            if time.monotonic() > deadline:
+                raise AssertionError("the program set up no terminal")
+            time.sleep(0.02)
+
+    def stderr(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read().decode("utf-8", "replace")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        self.stderr_file.close()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+class StandardDescriptors(unittest.TestCase):
+    def test_closed_input_ends_the_program_quietly(self):
+        p = Program(self, closed=(0,))
+        self.assertEqual(p.process.wait(timeout=5), 129)
+        self.assertEqual(p.stderr(), "")
+
+    def test_closed_output_or_error_are_taken_by_dev_null(self):
+        for closed in ((2,), (1, 2)):
+            with self.subTest(closed=closed):
+                p = Program(self, closed=closed)
+                names = p.wait_for_descriptors((0, 1, 2))
+                expected = ["/dev/null" if fd in closed else "/dev/pts/" for fd in (0, 1, 2)]
+                self.assertTrue(all(name.startswith(e) for name, e in zip(names.values(), expected)),
+                                names)
+                if 1 in closed:
+                    # Keys stay cooked on a terminal the program does not write to;
+                    # it still ends as it should.
+                    p.process.terminate()
+                    self.assertEqual(p.process.wait(timeout=5), 143)
+                else:
+                    os.write(p.master, F7_XTERM)
+                    self.assertEqual(p.process.wait(timeout=5), 0)
+
+if __name__ == "__main__":
+    run_tests("faults_e2e")
