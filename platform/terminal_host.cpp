@@ -148,6 +148,15 @@ constexpr KeySequence kAlternateKeys[] = {
 
 std::span<const KeySequence> AlternateKeySequences() { return kAlternateKeys; }
 
+std::string CannotShowScreensText(std::string_view term, TerminalType type) {
+  const char* why = type == TerminalType::NoCursorAddressing
+                        ? "dat type kan de cursor niet plaatsen"
+                    : type == TerminalType::Unknown ? "dat type is onbekend"
+                                                    : "het gaat niet open";
+  return "km3712: de terminal (TERM=" + std::string(term) + ") kan de schermen niet tonen: " + why +
+         ". Zet TERM op het type van de terminal, bijvoorbeeld TERM=xterm-256color.";
+}
+
 std::optional<std::uint8_t> DosByteForChar(char32_t ch) {
   switch (ch) {
     case 0:  // Ctrl+Space: no character the program could use
@@ -254,6 +263,17 @@ const char* Capability(const char* name) {
   return s;
 }
 
+// The screens are drawn cell by cell: a terminal type that cannot put the
+// cursor anywhere (dumb, a printing terminal) or that terminfo does not
+// know would show nothing usable.
+TerminalType CheckTerminalType() {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return TerminalType::Unknown;
+  bool can = Capability("cup") != nullptr;
+  del_curterm(cur_term);
+  return can ? TerminalType::Usable : TerminalType::NoCursorAddressing;
+}
+
 class TerminalHost;
 TerminalHost* gLiveHost = nullptr;
 
@@ -354,11 +374,11 @@ bool TerminalHost::Open() {
   // Our handlers go in before curses starts, so that it leaves them alone.
   SetUpSignals();
 
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) screen_ = newterm("vt100", stdout, stdin);
+  TerminalType type = CheckTerminalType();
+  if (type == TerminalType::Usable) screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "km3712: cannot use the terminal (TERM=%s)\n", term ? term : "");
+    std::fprintf(stderr, "%s\n", CannotShowScreensText(term != nullptr ? term : "", type).c_str());
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
       std::signal(sig, SIG_DFL);
     return false;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -62,6 +64,13 @@ struct KeySequence {
   std::uint8_t scan;
 };
 std::span<const KeySequence> AlternateKeySequences();
+
+// Whether terminfo knows the terminal type, and whether it can put the
+// cursor anywhere on the screen.
+enum class TerminalType { Usable, NoCursorAddressing, Unknown };
+
+// The one line on stderr when the terminal cannot show the screens.
+std::string CannotShowScreensText(std::string_view term, TerminalType type);
 
 // The DOS key byte of a typed character: Backspace in any form is 8, Enter
 // 13, a character beyond ASCII its code page 437 byte; nothing for a

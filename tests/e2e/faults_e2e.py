@@ -157,5 +157,19 @@ class StandardDescriptors(unittest.TestCase):
                     os.write(p.master, F7_XTERM)
                     self.assertEqual(p.process.wait(timeout=5), 0)
 
+class TerminalTypes(unittest.TestCase):
+    def test_a_terminal_that_cannot_show_the_screens_ends_the_program_at_once(self):
+        for term in ("dumb", "km3712-unknown-terminal"):
+            with self.subTest(term=term):
+                p = Program(self, term=term)
+                self.assertEqual(p.process.wait(timeout=5), 1)
+                lines = p.stderr().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("km3712: de terminal (TERM=%s) kan de "
+                                                    "schermen niet tonen: " % term), lines)
+                self.assertIn("Zet TERM op het type van de terminal, bijvoorbeeld "
+                              "TERM=xterm-256color.", lines[0])
+
+
 if __name__ == "__main__":
     run_tests("faults_e2e")
