@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/host.h"
 
@@ -46,6 +47,28 @@ bool SetUpLine(int fd) {
          (back.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP)) == 0;
 }
 
+// The terminal behind a descriptor as the kernel numbers it: /dev/tty and
+// /dev/console give the number of the terminal they stand for.
+std::optional<unsigned int> TerminalNumber(int fd) {
+  unsigned int number = 0;
+  if (ioctl(fd, TIOCGDEV, &number) != 0) return std::nullopt;
+  return number;
+}
+
+// The HEX stream must never go onto the program's own screen, nor its line
+// settings onto the terminal the user types on.
+bool IsOwnTerminal(int fd) {
+  const std::optional<unsigned int> number = TerminalNumber(fd);
+  if (!number) return false;
+  for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    if (TerminalNumber(own) == number) return true;
+  const int controlling = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (controlling < 0) return false;
+  const bool same = TerminalNumber(controlling) == number;
+  ::close(controlling);
+  return same;
+}
+
 TtySerialDevice tty;
 SerialDevice* current = &tty;
 
@@ -55,7 +78,7 @@ bool TtySerialDevice::Open(const std::string& name) {
   Close(true);
   int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !SetUpLine(fd)) {
+  if (IsOwnTerminal(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || !SetUpLine(fd)) {
     ::close(fd);
     return false;
   }

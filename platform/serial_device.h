@@ -26,7 +26,7 @@ class SerialDevice {
 
   // 9600 baud, 8 data bits, no parity, 1 stop bit, DTR and RTS raised.
   // False when the device is missing, is no serial line, cannot be set up,
-  // or another program holds it.
+  // is the program's own terminal, or another program holds it.
   virtual bool Open(const std::string& name) = 0;
   // Drops DTR and RTS and frees the device; discards unsent output first
   // when asked. Nothing when it is not open.

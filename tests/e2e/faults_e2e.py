@@ -171,5 +171,24 @@ class TerminalTypes(unittest.TestCase):
                               "TERM=xterm-256color.", lines[0])
 
 
+class OwnTerminalAsSerialPort(unittest.TestCase):
+    def test_the_programs_own_terminal_is_no_serial_port(self):
+        for device in ("/dev/tty", "/dev/stdin", "/dev/stderr"):
+            with self.subTest(device=device):
+                s = start_at_main_menu(self, args=["--serial=" + device])
+                s.send("F5")
+                s.wait_for("Maak uw keuze uit")
+                s.send("F3")  # series 22: no answer awaited, the records go at once
+                message = "Seriele poort %s is niet beschikbaar. - Druk een toets" % device
+                s.wait_for(lambda ls: message in "".join(l[1:78] for l in ls[3:23]))
+                s.type("x")
+                s.wait_for("Maak uw keuze uit")
+                s.send("F4")
+                s.wait_for(MAIN_MENU)
+                s.send("F7")
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(s.missing_modes(), [], s.dump())
+
+
 if __name__ == "__main__":
     run_tests("faults_e2e")
