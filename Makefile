@@ -4,20 +4,39 @@ RELEASE := build/release
 DEBUG := build/debug
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
+DEB := build/deb
+PREFIX ?= /usr/local
 
-.PHONY: run test setup build clean format
+.PHONY: run test setup setup-deb setup-test configure-release build install deb clean format
 
+# Each use installs its own set of packages: running needs far less than testing.
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh run
 
-build: setup
+setup-deb:
+	@bash scripts/setup.sh deb
+
+setup-test:
+	@bash scripts/setup.sh test
+
+configure-release: setup
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKM_TESTS=OFF >/dev/null
+
+build: configure-release
 	cmake --build $(RELEASE) -j $(JOBS) --target km3712
 
 run: build
 	$(RELEASE)/km3712 $(ARGS)
 
-test: setup
+# Both programs, man pages, docs and completion under PREFIX (DESTDIR is honoured).
+install: configure-release
+	cmake --build $(RELEASE) -j $(JOBS)
+	cmake --install $(RELEASE) --prefix $(PREFIX) --strip
+
+deb: setup-deb
+	@bash scripts/build_deb.sh $(DEB) $(JOBS)
+
+test: setup-test
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(DEBUG) -j $(JOBS)
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON >/dev/null

@@ -1,29 +1,78 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12.
+# Installs the Debian 12 packages that one use of the project needs:
+#   setup.sh run      building and running both programs (what `make run` needs)
+#   setup.sh deb      that, and what `make deb` needs to build the package
+#   setup.sh test     all of that, and what the tests add (what `make test` needs)
+#   setup.sh --list SET   print the packages of SET, one a line, and nothing else
+# A workstation that only runs the program gets the first set and nothing else.
 set -euo pipefail
 
-packages=(
+# Building and running: the compiler, CMake, and the libraries the programs link.
+run_packages=(
   build-essential cmake pkg-config
   libncurses-dev
   libcups2-dev
+)
+
+# Building the .deb: dpkg-shlibdeps (in dpkg-dev) computes Depends; CPack finds
+# the binaries with file.
+deb_packages=(
+  dpkg-dev file
+)
+
+# The tests: GoogleTest, the fuzz toolchain, the format check, the terminal and
+# the peers of the end-to-end tests, and what checks the man pages and package.
+test_packages=(
   googletest libgtest-dev libgmock-dev
   clang clang-format libclang-rt-14-dev
   tmux socat srecord cups cups-client cups-bsd
   python3
+  lintian man-db groff-base mandoc bash-completion
 )
+
+usage() {
+  echo "Gebruik: scripts/setup.sh run|deb|test   of   scripts/setup.sh --list run|deb|test" >&2
+  exit 2
+}
+
+set_of() {
+  case "$1" in
+    run) echo "${run_packages[@]}" ;;
+    deb) echo "${run_packages[@]}" "${deb_packages[@]}" ;;
+    test) echo "${run_packages[@]}" "${deb_packages[@]}" "${test_packages[@]}" ;;
+  esac
+}
+
+list_only=false
+if [ "${1:-}" = "--list" ]; then
+  list_only=true
+  shift
+fi
+[ $# -eq 1 ] || usage
+name=$1
+case "$name" in run | deb | test) ;; *) usage ;; esac
+read -r -a packages <<<"$(set_of "$name")"
+if $list_only; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup ($name): all ${#packages[@]} packages are installed."
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
+  echo "setup ($name): installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  echo "km3712 needs these Debian packages. Install them with:" >&2
+  echo "km3712 ($name) needs these Debian packages. Install them with:" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi

@@ -1,0 +1,65 @@
+"""What the install tests share: where the trees are, running a program,
+and the one-line summary."""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+
+SOURCE_DIR = os.environ["KM3712_SOURCE_DIR"]
+BUILD_DIR = os.environ["KM3712_BUILD_DIR"]
+DEB_TREE = os.environ["KM3712_DEB_TREE"]
+VERSION = os.environ["KM3712_VERSION"]
+PROGRAMS = os.environ["KM3712_PROGRAMS"].split()
+CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
+MAN_PAGES = [name + ".1" for name in PROGRAMS]
+
+
+def run(args, **options):
+    """Runs a command to its end; its output as text."""
+    options.setdefault("timeout", 120)
+    options.setdefault("text", True)
+    return subprocess.run(args, capture_output=True, **options)
+
+
+def check_programs_run(test, bin_dir):
+    """Both programs answer --version with the project's version and --help
+    with their usage, each with status 0 and nothing on standard error."""
+    for name in PROGRAMS:
+        with test.subTest(program=name):
+            path = os.path.join(bin_dir, name)
+            version = run([path, "--version"])
+            test.assertEqual((version.returncode, version.stderr), (0, ""))
+            test.assertEqual(version.stdout.split(), [name, VERSION])
+            usage = run([path, "--help"])
+            test.assertEqual((usage.returncode, usage.stderr), (0, ""))
+            test.assertTrue(usage.stdout.startswith("Gebruik: " + name), usage.stdout)
+
+
+def render_man_page(page):
+    """man -l of one page file, plain text at 80 columns."""
+    env = dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="", LC_ALL="C.UTF-8")
+    return run(["man", "-l", "-P", "cat", page], env=env)
+
+
+def check_man_page_renders(test, page, name):
+    """The page renders with man -l, without a warning, with its name and the
+    project's version."""
+    shown = render_man_page(page)
+    test.assertEqual((shown.returncode, shown.stderr), (0, ""))
+    text = re.sub(".\b", "", shown.stdout)
+    test.assertIn("NAME\n       " + name + " - ", text)
+    test.assertIn("km3712 " + VERSION, text.splitlines()[-1])
+
+
+def run_tests(name):
+    """unittest.main with a one-line summary at the end."""
+    program = unittest.main(module="__main__", exit=False, verbosity=2)
+    result = program.result
+    failed = len(result.failures) + len(result.errors)
+    passed = max(0, result.testsRun - failed - len(result.skipped))
+    print("%s: %d passed, %d failed, %d skipped" % (name, passed, failed, len(result.skipped)))
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,0 +1,138 @@
+"""The Debian package, as `make deb` builds it: its name, control fields and
+contents, its programs run from the unpacked tree, and lintian's verdict."""
+
+import glob
+import gzip
+import io
+import os
+import shutil
+import stat
+import tarfile
+import tempfile
+import unittest
+
+from install_common import (DEB_TREE, MAN_PAGES, PROGRAMS, VERSION, check_man_page_renders,
+                            check_programs_run, run, run_tests)
+
+DOC = "usr/share/doc/km3712/"
+
+
+def control_fields(deb):
+    """The control fields of a package, as dpkg-deb reads them."""
+    shown = run(["dpkg-deb", "-f", deb])
+    assert shown.returncode == 0, shown.stderr
+    fields, name = {}, None
+    for line in shown.stdout.splitlines():
+        if line.startswith(" "):
+            fields[name] += "\n" + line[1:]
+        else:
+            name, _, value = line.partition(":")
+            fields[name] = value.strip()
+    return fields
+
+
+class ThePackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        debs = glob.glob(os.path.join(DEB_TREE, "km3712_*.deb"))
+        assert len(debs) == 1, debs
+        cls.deb = debs[0]
+        cls.root = tempfile.mkdtemp(prefix="km3712-deb-")
+        unpacked = run(["dpkg-deb", "-x", cls.deb, cls.root])
+        assert unpacked.returncode == 0, unpacked.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root)
+
+    def test_named_after_the_version(self):
+        self.assertEqual(os.path.basename(self.deb), "km3712_%s_amd64.deb" % VERSION)
+
+    def test_control_fields(self):
+        fields = control_fields(self.deb)
+        for name, value in [("Package", "km3712"), ("Version", VERSION), ("Architecture", "amd64"),
+                            ("Section", "electronics"), ("Priority", "optional")]:
+            self.assertEqual(fields.get(name), value, name)
+        # dpkg-shlibdeps computed these from the binaries: the run-time
+        # libraries, each with a lowest version.
+        depends = {item.split(" (")[0]: item for item in fields["Depends"].split(", ")}
+        for library in ["libc6", "libstdc++6", "libncursesw6", "libcups2"]:
+            self.assertIn(library, depends)
+            self.assertRegex(depends[library], r"\(>= [0-9]")
+        self.assertNotIn("-dev", fields["Depends"])
+        summary, _, long_text = fields["Description"].partition("\n")
+        self.assertIn("KM3712", summary)
+        self.assertIn("EPROM", long_text)
+        self.assertLessEqual(max(len(line) for line in long_text.splitlines()), 79)
+
+    def test_contents(self):
+        with tarfile.open(fileobj=self.data_tar()) as tar:
+            members = {m.name.lstrip("./"): m for m in tar.getmembers()}
+        files = {name for name, m in members.items() if m.isfile()}
+        expected = {"usr/bin/" + name for name in PROGRAMS}
+        expected |= {"usr/share/man/man1/" + page + ".gz" for page in MAN_PAGES}
+        expected |= {DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"}
+        if "km3712-tool" in PROGRAMS:
+            expected.add("usr/share/bash-completion/completions/km3712-tool")
+        self.assertEqual(files, expected)
+        for name, member in members.items():
+            with self.subTest(member=name):
+                self.assertEqual((member.uname, member.gname, member.uid, member.gid),
+                                 ("root", "root", 0, 0))
+                mode = stat.S_IMODE(member.mode)
+                wanted = 0o755 if member.isdir() or name.startswith("usr/bin/") else 0o644
+                self.assertEqual(oct(mode), oct(wanted))
+
+    def data_tar(self):
+        data = run(["dpkg-deb", "--fsys-tarfile", self.deb], text=False)
+        assert data.returncode == 0, data.stderr
+        return io.BytesIO(data.stdout)
+
+    def test_binaries_are_stripped(self):
+        for name in PROGRAMS:
+            with self.subTest(program=name):
+                sections = run(["readelf", "-S", "-W", os.path.join(self.root, "usr/bin", name)])
+                self.assertEqual(sections.returncode, 0, sections.stderr)
+                self.assertNotIn(".symtab", sections.stdout)
+                self.assertNotIn(".debug_info", sections.stdout)
+
+    def test_programs_run_from_the_unpacked_tree(self):
+        check_programs_run(self, os.path.join(self.root, "usr/bin"))
+
+    def test_man_pages_gzipped_without_a_name_or_time(self):
+        for page, name in zip(MAN_PAGES, PROGRAMS):
+            with self.subTest(page=page):
+                path = os.path.join(self.root, "usr/share/man/man1", page + ".gz")
+                with open(path, "rb") as f:
+                    header = f.read(10)
+                # Flags 0 (no file name kept), time 0, best compression (2).
+                self.assertEqual((header[3], header[4:8], header[8]), (0, b"\0\0\0\0", 2))
+                check_man_page_renders(self, path, name)
+
+    def test_copyright_in_the_machine_readable_format(self):
+        with open(os.path.join(self.root, DOC, "copyright")) as f:
+            text = f.read()
+        self.assertTrue(text.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertIn("\nFiles: *\nCopyright: 2026 the km3712 developers\nLicense: Expat\n", text)
+        self.assertIn("\nLicense: Expat\n Permission is hereby granted", text)
+
+    def test_changelog_names_this_version(self):
+        with gzip.open(os.path.join(self.root, DOC, "changelog.gz"), "rt") as f:
+            first = f.readline()
+        self.assertEqual(first, "km3712 (%s) stable; urgency=medium\n" % VERSION)
+        parsed = run(["dpkg-parsechangelog", "-l", os.path.join(self.root, DOC, "changelog.gz"),
+                      "-S", "Version"])
+        self.assertEqual((parsed.stdout.strip(), parsed.stderr), (VERSION, ""))
+
+    def test_lintian_finds_no_error(self):
+        checked = run(["lintian", "--tag-display-limit", "0", "--display-info", self.deb], timeout=240)
+        tags = [line for line in checked.stdout.splitlines() if line[:2] in ("E:", "W:", "I:")]
+        print("\nlintian:\n  " + "\n  ".join(tags or ["(nothing)"]))
+        errors = [line for line in tags if line.startswith("E:")]
+        self.assertEqual(errors, [])
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+
+if __name__ == "__main__":
+    run_tests("package_e2e")
