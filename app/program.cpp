@@ -1,7 +1,9 @@
 #include "app/program.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <new>
 
 #include "app/main_menu.h"
@@ -12,6 +14,7 @@
 #include "console/program_state.h"
 #include "console/toolkit.h"
 #include "link/serial_port.h"
+#include "listfile/dos_names.h"
 #include "listfile/list_file.h"
 #include "listfile/safe_file.h"
 #include "platform/program_end.h"
@@ -52,15 +55,37 @@ void StartUp(const std::vector<std::string>& args) {
   platform::EndProgram(0, "Einde programma\n");
 }
 
+// Writes the list into the first free HERSTELn.km3 of one directory (a path
+// on disk ending in '/', or "" for the current one); any entry of that name,
+// whatever its kind, is taken. False when the directory takes no file.
+bool SaveRecoveryIn(const std::string& dir, mode_t mode, std::string& path) {
+  const std::array<std::uint8_t, ListFileBytes> image = ListFileImage(ChannelTable);
+  for (int n = 1; n < 10000; ++n) {
+    const std::string name = "HERSTEL" + std::to_string(n) + ".km3";
+    if (FindEntry(dir, name, EntryKind::Any)) continue;
+    path = dir + name;
+    if (WriteFileSafely(path, image.data(), image.size(), mode, false)) return true;
+    // Another process may have taken the name meanwhile.
+    if (!FindEntry(dir, name, EntryKind::Any)) return false;
+  }
+  return false;
+}
+
 // A hang-up or SIGTERM must not cost the user the list typed since the last
 // load or save: it goes into the first free HERSTELn.km3, which F3 loads.
+// Where the working directory takes no file, the home directory and then the
+// temporary directory do, readable by the user alone.
 std::string SaveRecoveryFile() {
   if (!ChannelTableChanged()) return {};
-  for (int n = 1; n < 10000; ++n) {
-    std::string name = "HERSTEL" + std::to_string(n) + ".km3";
-    if (std::filesystem::exists(FindListFile(name))) continue;
-    if (!WriteListFile(name)) return "Lijst kon niet worden bewaard.\n";
-    return "Lijst bewaard in " + name + ".\n";
+  std::string path;
+  if (SaveRecoveryIn("", 0666, path)) return "Lijst bewaard in " + path + ".\n";
+  const char* home = std::getenv("HOME");
+  const char* tmp = std::getenv("TMPDIR");
+  for (const char* dir : {home, tmp != nullptr && *tmp != '\0' ? tmp : "/tmp"}) {
+    if (dir == nullptr || *dir == '\0') continue;
+    std::string prefix = dir;
+    if (prefix.back() != '/') prefix += '/';
+    if (SaveRecoveryIn(prefix, 0600, path)) return "Lijst bewaard in " + path + ".\n";
   }
   return "Lijst kon niet worden bewaard.\n";
 }

@@ -1,33 +1,16 @@
 #include "listfile/list_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <string_view>
 
+#include "listfile/dos_names.h"
 #include "listfile/safe_file.h"
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
-
-// The directory part with its slash ("" for none) and the name after it.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {"", path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
 
 // Opens a regular, writable file for reading and writing, as DOS open mode 2
 // would; -1 for anything else. Other kinds of file are never opened, so that
@@ -61,23 +44,7 @@ long ReadUpTo(int fd, std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-std::string FindListFile(const std::string& fullName) {
-  auto [dirPart, base] = SplitPath(fullName);
-  struct stat st;
-  if (base.empty() || lstat(fullName.c_str(), &st) == 0) return fullName;
-  DIR* dir = opendir(dirPart.empty() ? "." : dirPart.c_str());
-  if (dir == nullptr) return fullName;
-  std::vector<std::string> matches;
-  while (const dirent* entry = readdir(dir))
-    if (SameIgnoringCase(entry->d_name, base)) matches.emplace_back(entry->d_name);
-  closedir(dir);
-  if (matches.empty()) return fullName;
-  // Several spellings of one name: the same choice every time, a file first.
-  std::sort(matches.begin(), matches.end());
-  for (const std::string& match : matches)
-    if (stat((dirPart + match).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dirPart + match;
-  return dirPart + matches.front();
-}
+std::string FindListFile(const std::string& fullName) { return FindOnDisk(fullName); }
 
 bool ListFileExists(const std::string& fullName) {
   const int fd = OpenReadWrite(FindListFile(fullName));

@@ -12,9 +12,9 @@
 #include "listfile/list_format.h"
 #include "listfile/safe_file.h"
 
-// DOS names are case-insensitive: the name of the file on disk that the
-// full name stands for ("test.km3" finds TEST.km3 or TEST.KM3), or the full
-// name itself when there is none. A directory part is kept as typed.
+// DOS names are case-insensitive: the path on disk that the full name (in
+// the code page, as typed) stands for ("sub/test.km3" finds Sub/TEST.km3 or
+// SUB/TEST.KM3), or the name as built, in UTF-8, where there is none.
 std::string FindListFile(const std::string& fullName);
 
 // True when the file exists and opens for reading and writing (a read-only

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
+#include "listfile/dos_names.h"
 #include "listfile/list_file.h"
 #include "platform/host.h"
 
@@ -36,9 +37,9 @@ std::vector<std::string> ListFileNames() {
   DIR* dir = opendir(".");
   if (dir == nullptr) return names;
   while (const dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
+    std::string name = ShownName(entry->d_name);
     struct stat st;
-    if (name.front() == '.' || !EndsInKm3(name) || stat(name.c_str(), &st) != 0 ||
+    if (name.front() == '.' || !EndsInKm3(name) || stat(entry->d_name, &st) != 0 ||
         !S_ISREG(st.st_mode))
       continue;
     name.resize(name.size() - 4);

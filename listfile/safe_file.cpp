@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 bool (*SaveStepHook)(SaveStep step) = nullptr;
@@ -91,6 +92,16 @@ mode_t Umask() {
   return mask;
 }
 
+bool MoveIntoPlace(const std::string& from, const std::string& to, bool mayReplace) {
+  if (mayReplace) return rename(from.c_str(), to.c_str()) == 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a link never replaces either.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
 bool ProcessGone(long pid) {
   if (pid <= 0 || pid > INT_MAX) return false;
   return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -102,12 +113,14 @@ bool ReadOnlyFile(const struct stat& st) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool SafeFile::Open(const std::string& path, mode_t createMode) {
+bool SafeFile::Open(const std::string& path, mode_t createMode, bool mayReplace) {
   Abort();
   path_ = path;
   replacing_ = false;
+  mayReplace_ = mayReplace;
   struct stat st;
   if (lstat(path_.c_str(), &st) == 0) {
+    if (!mayReplace_) return false;
     if (S_ISLNK(st.st_mode)) {
       // Saving through a link replaces the file it points to, not the link.
       char* real = realpath(path_.c_str(), nullptr);
@@ -223,17 +236,17 @@ bool SafeFile::CloseAndRename() {
   else
     close(fd_);
   fd_ = -1;
-  if (!closed || !StepRuns(SaveStep::Rename) || rename(temporary_.c_str(), path_.c_str()) != 0)
+  if (!closed || !StepRuns(SaveStep::Rename) || !MoveIntoPlace(temporary_, path_, mayReplace_))
     return false;
   temporary_.clear();
   SyncDirectory(dir_);
   return true;
 }
 
-bool WriteFileSafely(const std::string& path, const void* data, std::size_t size,
-                     mode_t createMode) {
+bool WriteFileSafely(const std::string& path, const void* data, std::size_t size, mode_t createMode,
+                     bool mayReplace) {
   SafeFile file;
-  return file.Open(path, createMode) && file.Write(data, size) && file.Commit();
+  return file.Open(path, createMode, mayReplace) && file.Write(data, size) && file.Commit();
 }
 
 bool ParseTemporaryName(std::string_view name, long& pid, std::string& host) {

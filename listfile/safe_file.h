@@ -42,8 +42,9 @@ class SafeFile {
 
   // Starts the new version of path (the name on disk). A new file gets
   // createMode less the umask. False when path may not be written or no
-  // temporary file can be made.
-  bool Open(const std::string& path, mode_t createMode = 0666);
+  // temporary file can be made. With mayReplace false the file must be new,
+  // and Commit fails rather than replace one that appeared meanwhile.
+  bool Open(const std::string& path, mode_t createMode = 0666, bool mayReplace = true);
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Flushes the contents to disk and gives them the file's name. False on
@@ -63,6 +64,7 @@ class SafeFile {
   std::string path_;       // the file to replace, links followed
   std::string dir_;
   bool replacing_ = false;
+  bool mayReplace_ = true;
   uid_t owner_ = 0;
   gid_t group_ = 0;
   mode_t mode_ = 0;
@@ -70,7 +72,7 @@ class SafeFile {
 
 // The whole of a file in one go, as SafeFile does it.
 bool WriteFileSafely(const std::string& path, const void* data, std::size_t size,
-                     mode_t createMode = 0666);
+                     mode_t createMode = 0666, bool mayReplace = true);
 
 // A temporary file that a process of this program named and left behind when
 // it was killed: the process that made it is gone. Such files in dir are

@@ -109,6 +109,43 @@ TEST_F(LoadScreenTest, FiveFilesGiveARowOfFourAndOne) {
   EXPECT_EQ(Text(6, 22, 18), kPrompt);
 }
 
+// Names on disk are UTF-8: each shows as its code-page character, a
+// character the code page lacks as '?', and each loads by the name shown (a
+// '?' name only where no other shows the same).
+TEST_F(LoadScreenTest, Utf8NamesShowInTheCodePageAndLoad) {
+  WriteFile("caf\xC3\xA9.km3", ListBytes({{0, "150", "151"}}));
+  WriteFile("\xC3\x84rger.km3", ListBytes({{1, "152", "153"}}));
+  WriteFile(
+      "A\xE2\x82\xAC"
+      "B.km3",
+      ListBytes({{2, "154", "155"}}));
+  WriteFile("x\xE9y.km3", ListBytes({{3, "156", "157"}}));  // no UTF-8
+  WriteFile("Z\xE2\x82\xAC.km3", {});
+  WriteFile("Z\xE2\x84\xA2.km3", {});  // Z? twice
+  host.Extended(scan::F3);
+  Run();
+  EXPECT_EQ(Text(11, 5, 64), "A?B             CAF\x82            X?Y             Z?              ")
+      << Dump();
+  EXPECT_EQ(Text(11, 6, 32), "Z?              \x8ERGER           ");
+
+  const struct {
+    const char* typed;
+    int channel;  // -1: missing
+  } cases[] = {{"caf\x82", 0}, {"\x8Erger", 1}, {"a?b", 2}, {"X?Y", 3}, {"z?", -1}};
+  for (const auto& c : cases) {
+    host.keys.clear();
+    Load(c.typed);
+    Run();
+    if (c.channel < 0) {
+      EXPECT_EQ(Text(2, 23, 20), " is niet aanwezig. -") << c.typed << "\n" << Dump();
+      continue;
+    }
+    EXPECT_EQ(Text(30, 2, 18), "Momenteel geladen ") << c.typed << "\n" << Dump();
+    EXPECT_EQ(Text(48, 2, static_cast<int>(std::string(c.typed).size())), c.typed);
+    EXPECT_EQ(Text(17, 6, 3), Number(c.channel)) << c.typed;
+  }
+}
+
 // Long names keep one blank between them, and the row ends as soon as the
 // cursor has passed column 60, after three names here.
 TEST_F(LoadScreenTest, LongNamesKeepOneBlankBetween) {

@@ -88,6 +88,48 @@ TEST_F(SaveScreenTest, SavesTheTableUnderTheNameInCapitals) {
   EXPECT_TRUE(host.delays.empty());
 }
 
+// The capitals of the typed name do not hide a folder in another case: the
+// file goes into the folder found, under the name as built. A missing folder
+// gives the message of a save that cannot be written.
+TEST_F(SaveScreenTest, FolderIsFoundWhateverItsCase) {
+  fs::create_directories(workDir / "sub" / "Inner");
+  const struct {
+    const char* typed;
+    const char* saved;  // null: refused
+  } cases[] = {
+      {"sub/new", "sub/NEW.km3"},
+      {"Sub/inner/new", "sub/Inner/NEW.km3"},
+      {"nowhere/new", nullptr},
+  };
+  for (const auto& c : cases) {
+    host.keys.clear();
+    Save(c.typed);
+    ASSERT_TRUE(Run().keysExhausted) << c.typed;
+    if (c.saved != nullptr) {
+      EXPECT_TRUE(AtMainMenu()) << c.typed << "\n" << Dump();
+      EXPECT_EQ(ReadFile(c.saved), Expected()) << c.typed;
+    } else {
+      const std::string message = "File NOWHERE/NEW.km3 kan niet worden geschreven.";
+      EXPECT_EQ(Text(2, 9, static_cast<int>(message.size())), message) << Dump();
+    }
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"sub"});
+}
+
+// A letter of the code page, as a typed e acute arrives, is that letter in
+// UTF-8 in the name on disk; the question shows it as typed.
+TEST_F(SaveScreenTest, CodePageLettersGoToDiskInUtf8) {
+  Save("caf\x82");
+  ASSERT_TRUE(Run().keysExhausted);
+  EXPECT_EQ(Files(), std::vector<std::string>{"CAF\xC3\xA9.km3"});
+  EXPECT_EQ(ReadFile("CAF\xC3\xA9.km3"), Expected());
+
+  host.keys.clear();
+  Save("caf\x82");
+  ASSERT_TRUE(Run().keysExhausted);
+  EXPECT_EQ(Text(2, 9, 25), "File CAF\x82.km3 bestaat al.") << Dump();
+}
+
 TEST_F(SaveScreenTest, FullStopOrEmptyNameIsRefusedSilently) {
   for (const char* name : {"test.km3", ".", "a.b", ""}) {
     host.keys.clear();

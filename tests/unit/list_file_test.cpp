@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -247,7 +248,6 @@ TEST_F(ListFileTest, ExistenceAndCaseInsensitiveNames) {
       {"locked.km3", "LOCKED.km3", false},
       {"folder.km3", "FOLDER.km3", false},
       {"sub/INNER.km3", "sub/Inner.Km3", true},
-      {"SUB/INNER.km3", "SUB/INNER.km3", false},  // the directory part stays as typed
       {"nowhere/TEST.km3", "nowhere/TEST.km3", false},
       {"", "", false},
   };
@@ -258,6 +258,63 @@ TEST_F(ListFileTest, ExistenceAndCaseInsensitiveNames) {
   ClearChannelTable();
   EXPECT_TRUE(ReadListFile("sub/inner.km3"));
   EXPECT_FALSE(ReadListFile("locked.km3"));
+}
+
+// Every folder of a typed path is found whatever its case, as the file is:
+// the exact case first, then the first in name order. From a folder that is
+// not there on, the path stays as built.
+TEST_F(ListFileTest, FoldersAreFoundWhateverTheirCase) {
+  for (const char* folder : {"sub", "UPPER", "Mixed", "Mixed/Deep", "twin", "TWIN"})
+    fs::create_directory(dir_ / folder);
+  Put("sub/Inner.Km3", Sentinel(12));
+  Put("UPPER/A.km3", Sentinel(12));
+  Put("Mixed/Deep/b.KM3", Sentinel(12));
+  Put("twin/T.km3", Sentinel(12));
+  Put("TWIN/T.km3", Sentinel(24));
+  Put("FILE", Sentinel(12));  // a file is no folder
+
+  std::string absolute = dir_.string();
+  std::string shouted = absolute;  // as the save screen makes it
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const struct {
+    std::string typed;
+    std::string found;
+    bool exists;
+  } cases[] = {
+      {"sub/INNER.km3", "sub/Inner.Km3", true},
+      {"SUB/INNER.km3", "sub/Inner.Km3", true},
+      {"upper/a.km3", "UPPER/A.km3", true},
+      {"MIXED/DEEP/B.km3", "Mixed/Deep/b.KM3", true},
+      {"mixed/deep/NEW.km3", "Mixed/Deep/NEW.km3", false},
+      {"twin/T.km3", "twin/T.km3", true},  // the exact case first
+      {"TWIN/T.km3", "TWIN/T.km3", true},
+      {"Twin/T.km3", "TWIN/T.km3", true},  // then the first in name order
+      {"./SUB/../sub/inner.km3", "./sub/../sub/Inner.Km3", true},
+      {absolute + "/SUB/INNER.km3", absolute + "/sub/Inner.Km3", true},
+      {shouted + "/MIXED/DEEP/B.km3", absolute + "/Mixed/Deep/b.KM3", true},
+      {"nowhere/TEST.km3", "nowhere/TEST.km3", false},
+      {"SUB/NOWHERE/UPPER/A.km3", "sub/NOWHERE/UPPER/A.km3", false},
+      {"file/A.km3", "file/A.km3", false},
+      {shouted + "/NOWHERE/A.km3", absolute + "/NOWHERE/A.km3", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindListFile(c.typed), c.found) << c.typed;
+    EXPECT_EQ(ListFileExists(c.typed), c.exists) << c.typed;
+  }
+
+  // A new file goes into the folder found, under the name as built; a
+  // missing folder refuses the save.
+  FillSampleTable();
+  EXPECT_TRUE(WriteListFile("SUB/NEW.km3"));
+  EXPECT_EQ(Get("sub/NEW.km3"), ImageBytes());
+  EXPECT_TRUE(WriteListFile(shouted + "/MIXED/DEEP/NEW.km3"));
+  EXPECT_EQ(Get("Mixed/Deep/NEW.km3"), ImageBytes());
+  EXPECT_FALSE(WriteListFile("NOWHERE/NEW.km3"));
+  EXPECT_FALSE(fs::exists(dir_ / "NOWHERE"));
+  EXPECT_TRUE(ReadListFile("Twin/t.km3"));
+  EXPECT_NE(TxFreq[1].bytes[0], 0) << "the two channels of TWIN/T.km3";
+  EXPECT_TRUE(ReadListFile("twin/t.km3"));
+  EXPECT_EQ(TxFreq[1].bytes[0], 0) << "the one channel of twin/T.km3";
 }
 
 TEST_F(ListFileTest, ReplacedFileKeepsItsNameAndPermissions) {

@@ -126,6 +126,28 @@ TEST_F(SafeFileTest, NewFileGetsTheModeAskedLessTheUmask) {
   EXPECT_EQ(fs::status(dir_ / "B").permissions(), fs::perms(0600));
 }
 
+// A file that must be new is not written over, not even one that appears
+// while it is written.
+TEST_F(SafeFileTest, NewFileOnlyNeverReplaces) {
+  Put("OLD", "old");
+  EXPECT_FALSE(WriteFileSafely("OLD", "new", 3, 0666, false));
+  for (bool (*hook)(SaveStep) : {+[](SaveStep) { return true; }, NoUnnamedFile}) {
+    SaveStepHook = hook;
+    SafeFile file;
+    ASSERT_TRUE(file.Open("LATE", 0666, false));
+    ASSERT_TRUE(file.Write("new"));
+    Put("LATE", "late");
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(Get("LATE"), "late");
+    fs::remove(dir_ / "LATE");
+  }
+  SaveStepHook = nullptr;
+  EXPECT_TRUE(WriteFileSafely("NEW", "new", 3, 0666, false));
+  EXPECT_EQ(Get("OLD"), "old");
+  EXPECT_EQ(Get("NEW"), "new");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"NEW", "OLD"}));
+}
+
 // The names the program gives its temporary files, and names that only look
 // like them.
 TEST(TemporaryName, ParsesThePidAndTheHost) {
