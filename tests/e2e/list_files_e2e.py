@@ -1,15 +1,17 @@
 """List files in a real terminal: a typed list saved with F4 and loaded
 back with F3, the file on disk byte for byte; a list of two pages; a
-damaged file refused, with the key that ends its message left for the menu."""
+damaged file refused, with the key that ends its message left for the menu;
+names in UTF-8 on disk and folders found whatever their case."""
 
+import os
 import sys
 import unittest
 from fractions import Fraction
 
 sys.dont_write_bytecode = True
 
-from harness import (ENTRY_TITLE, MAIN_MENU, fixture_path, list_values, run_tests, save_list,
-                     start_at_main_menu)
+from harness import (ENTRY_TITLE, MAIN_MENU, fixture_path, list_values, load_list, run_tests,
+                     save_list, start_at_main_menu)
 
 LIGHT_GREEN, LIGHT_RED, YELLOW = 10, 12, 14
 
@@ -103,6 +105,35 @@ class ListFiles(unittest.TestCase):
         s.send("F7")  # left in the buffer: the menu takes it and ends the program
         self.assertEqual(s.wait_exit(), 0)
         self.assertEqual(s.read_file("BAD.km3"), bytes(18))
+
+    def test_names_in_utf8_and_folders_in_any_case(self):
+        s = self.start()
+        os.mkdir(os.path.join(s.workdir, "sub"))
+        s.send("F1")
+        s.wait_for(ENTRY_TITLE)
+        s.type("150")
+        s.send("Enter")
+        s.send("End")
+        s.wait_for(MAIN_MENU)
+        save_list(s, "caf\u00e9")
+        save_list(s, "sub/new")
+        self.assertEqual(len(s.read_file("CAF\u00e9.km3")), 1536)
+        self.assertEqual(len(s.read_file("sub/NEW.km3")), 1536)
+        s.write_file("\u00c4rger\u20ac.km3", s.read_file("CAF\u00e9.km3"))
+
+        s.send("F3")
+        lines = s.wait_for("Voer filenaam in: ")
+        self.assertEqual(lines[4][10:42], "CAF\u00e9            \u00c4RGER?          ", s.dump())
+        s.type("\u00c4rger?")
+        s.send("Enter")
+        s.wait_for("Momenteel geladen \u00c4rger?.km3")
+        s.send("Escape")
+        s.wait_for(MAIN_MENU)
+        load_list(s, "caf\u00e9")
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(sorted(os.listdir(s.workdir.encode())),
+                         sorted([b"CAF\xc3\xa9.km3", "\u00c4rger\u20ac.km3".encode(), b"sub"]))
 
 
 if __name__ == "__main__":
