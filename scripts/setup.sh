@@ -12,6 +12,7 @@ run_packages=(
   build-essential cmake pkg-config
   libncurses-dev
   libcups2-dev
+  libsrecord-dev libboost-dev
 )
 
 # Building the .deb: dpkg-shlibdeps (in dpkg-dev) computes Depends; CPack finds
