@@ -38,6 +38,13 @@ def options_in(text):
     return set(re.findall(r"(?<![\w-])(-o(?![\w-])|--[a-z](?:[a-z-]*[a-z])?(?:=|(?![\w-])))", text))
 
 
+def commands_in(usage):
+    """The commands of the tool's overview: the first word of each line of
+    its list of commands."""
+    block = usage.split("Opdrachten:\n", 1)[1].split("\n\n", 1)[0]
+    return [line.split()[0] for line in block.splitlines()]
+
+
 def man_text(page):
     shown = render_man_page(os.path.join(MAN_DIR, page))
     assert shown.returncode == 0, shown.stderr
@@ -86,7 +93,7 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
     def setUpClass(cls):
         cls.text = man_text("km3712-tool.1")
         cls.usage = tool_help()
-        cls.commands = sorted(set(re.findall(r"km3712-tool ([a-z]+)\b", cls.usage)))
+        cls.commands = commands_in(cls.usage)
 
     def complete(self, *words):
         line = " ".join(("km3712-tool",) + words).replace(" = ", "=")
