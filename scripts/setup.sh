@@ -22,13 +22,15 @@ deb_packages=(
 )
 
 # The tests: GoogleTest, the fuzz toolchain, the format check, the terminal and
-# the peers of the end-to-end tests, and what checks the man pages and package.
+# the peers of the end-to-end tests (CHIRP's CSV driver runs on the python3-
+# packages), and what checks the man pages and package.
 test_packages=(
   googletest libgtest-dev libgmock-dev
   clang clang-format libclang-rt-14-dev
   tmux socat srecord cups cups-client cups-bsd
   python3
   lintian man-db groff-base mandoc bash-completion
+  python3-future python3-six python3-serial python3-requests
 )
 
 usage() {
