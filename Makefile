@@ -36,7 +36,8 @@ install: configure-release
 deb: setup-deb
 	@bash scripts/build_deb.sh $(DEB) $(JOBS)
 
-test: setup-test
+# The release binary comes first: a test checks its hardening.
+test: setup-test build
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(DEBUG) -j $(JOBS)
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON >/dev/null
