@@ -1,5 +1,7 @@
 #include "platform/headless_host.h"
 
+#include <poll.h>
+
 #include <utility>
 
 #include "platform/program_end.h"
@@ -47,6 +49,15 @@ std::uint8_t HeadlessHost::ReadKeyByte() {
   std::uint8_t k = keys.front();
   keys.pop_front();
   return k;
+}
+
+bool HeadlessHost::WaitForDevice(int fd, short events, int timeoutMs) {
+  ++presents;
+  if (fd < 0 || TakeBreak() || stop != StopRequest::None) return false;
+  struct pollfd device {
+    fd, events, 0
+  };
+  return poll(&device, 1, timeoutMs) > 0;
 }
 
 void HeadlessHost::Delay(int ms) {

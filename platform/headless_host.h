@@ -31,6 +31,8 @@ class HeadlessHost : public Host {
   std::uint8_t ReadKeyByte() override;
   void FlushKeys() override { keys.clear(); }
   StopRequest PendingStop() override { return stop; }
+  // A real device waits as it would; keys and requests come from the script.
+  bool WaitForDevice(int fd, short events, int timeoutMs) override;
   void Delay(int ms) override;
   std::int64_t NowMs() override { return nowUs / 1000; }
   void Sleep(int microseconds) override;

@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include <poll.h>
+
 #include <cassert>
 
 namespace platform {
@@ -14,5 +16,20 @@ Host& CurrentHost() {
 }
 
 void SetHost(Host* host) { current = host; }
+
+bool WaitForDeviceOrStop(int fd, short events, int timeoutMs) {
+  if (current != nullptr) return current->WaitForDevice(fd, events, timeoutMs);
+  if (fd < 0) return false;
+  struct pollfd device {
+    fd, events, 0
+  };
+  return poll(&device, 1, timeoutMs) > 0;
+}
+
+bool StopIsPending() {
+  if (current == nullptr) return false;
+  current->WaitForDevice(-1, 0, 0);
+  return current->PendingStop() != StopRequest::None;
+}
 
 }  // namespace platform

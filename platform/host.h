@@ -37,6 +37,12 @@ class Host {
 
   virtual StopRequest PendingStop() = 0;
 
+  // Waits until fd is ready for `events` (poll flags) or timeoutMs passes,
+  // but no longer than until a key or a request to stop comes in (keys are
+  // kept). With a negative fd it only takes in the keys and requests that
+  // are there. True when fd is ready. Presents first.
+  virtual bool WaitForDevice(int fd, short events, int timeoutMs) = 0;
+
   virtual void Delay(int ms) = 0;  // presents first
   virtual std::int64_t NowMs() = 0;
   virtual void Sleep(int microseconds) = 0;  // a short pause while polling a device
@@ -54,5 +60,12 @@ class Host {
 
 Host& CurrentHost();
 void SetHost(Host* host);
+
+// For device code, which also runs without a host (in unit tests): the
+// host's WaitForDevice, else a plain wait on fd.
+bool WaitForDeviceOrStop(int fd, short events, int timeoutMs);
+// Whether a request to stop has come in, keys looked at first: a device
+// wait gives up then, so that the program can act on it.
+bool StopIsPending();
 
 }  // namespace platform

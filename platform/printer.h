@@ -27,7 +27,9 @@ class Printer {
 
 // A CUPS destination; an empty name stands for the default destination.
 // The bytes go as one document in the raw format, so that a raw queue
-// passes them to the printer unchanged.
+// passes them to the printer unchanged. Every exchange with the print
+// server ends within 10 s, and as soon as the program is to end (Ctrl+C, a
+// signal): a server that does not answer is a printer that is not ready.
 class CupsPrinter : public Printer {
  public:
   explicit CupsPrinter(std::string name) : name_(std::move(name)) {}
@@ -48,7 +50,7 @@ bool CupsReasonStopsPrinting(std::string_view reason);
 // A printer device such as /dev/usb/lp0 or /dev/lp0. It is never created.
 // On a parallel port ready means not busy; where the device reports no
 // status, ready means that it opens. A printout fails when the device
-// takes nothing for stallMs.
+// takes nothing for stallMs, or at once when the program is to end.
 class DevicePrinter : public Printer {
  public:
   explicit DevicePrinter(std::string path, int stallMs = 30000)

@@ -287,6 +287,7 @@ class TerminalHost final : public Host {
   std::uint8_t ReadKeyByte() override;
   void FlushKeys() override;
   StopRequest PendingStop() override;
+  bool WaitForDevice(int fd, short events, int timeoutMs) override;
   void Delay(int ms) override;
   std::int64_t NowMs() override;
   void Sleep(int microseconds) override;
@@ -744,6 +745,16 @@ void TerminalHost::FlushKeys() {
 StopRequest TerminalHost::PendingStop() {
   TakeSignals();
   return stop_;
+}
+
+bool TerminalHost::WaitForDevice(int fd, short events, int timeoutMs) {
+  Present();
+  Pump();
+  if (Stopped() || !open_) timeoutMs = 0;
+  struct pollfd fds[3] = {{fd, events, 0}, {STDIN_FILENO, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
+  poll(fds, 3, timeoutMs);  // poll leaves out a negative descriptor
+  Pump();
+  return fd >= 0 && (fds[0].revents & (events | POLLERR | POLLHUP)) != 0;
 }
 
 void TerminalHost::Delay(int ms) {

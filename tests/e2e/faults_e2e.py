@@ -7,6 +7,7 @@ cannot work at all, a clean end."""
 import fcntl
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -17,12 +18,15 @@ import unittest
 
 sys.dont_write_bytecode = True
 
-from harness import (ENTRY_TITLE, MAIN_MENU, NO_SERIAL_PORT, binary_path, fixture_path,
-                     load_list, run_tests, start_at_main_menu)
+from harness import (END_BOUND, ENDS, ENTRY_TITLE, MAIN_MENU, NO_SERIAL_PORT, binary_path,
+                     fixture_path, load_list, run_tests, start_at_main_menu)
+from printout import print_list
 
 HEX_FIXTURES = ["four_bands.km3", "VHF1TEST.KM3", "VHF2TEST.KM3", "UHFTEST.KM3"]
 LOAD_TIMEOUT = 10.0
 F7_XTERM = b"\x1b[18~"
+NOT_READY = "Printer is niet gereed - Druk een toets "
+CUPS_BOUND = 10  # seconds
 
 
 def listing(session):
@@ -188,6 +192,88 @@ class OwnTerminalAsSerialPort(unittest.TestCase):
                 s.send("F7")
                 self.assertEqual(s.wait_exit(), 0)
                 self.assertEqual(s.missing_modes(), [], s.dump())
+
+
+def program_holds(session, path):
+    """Whether the program has the file open."""
+    fds = "/proc/%d/fd" % session.program_pid()
+    try:
+        return any(os.readlink(os.path.join(fds, fd)) == path for fd in os.listdir(fds))
+    except FileNotFoundError:
+        return False
+
+
+class PrinterThatTakesNothing(unittest.TestCase):
+    """A FIFO printer whose reader has stopped reading: the program waits for
+    it, and still ends at once when told to."""
+
+    def test_the_program_ends_at_once_while_the_printer_waits(self):
+        for name, end, code in ENDS:
+            with self.subTest(end=name):
+                directory = tempfile.mkdtemp(prefix="km3712-fifo-")
+                self.addCleanup(shutil.rmtree, directory, True)
+                fifo = os.path.join(directory, "printer")
+                os.mkfifo(fifo)
+                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                self.addCleanup(os.close, reader)
+                filler = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+                self.addCleanup(os.close, filler)
+                try:
+                    while True:
+                        os.write(filler, bytes(65536))
+                except BlockingIOError:
+                    pass  # the pipe is full and nobody reads it
+
+                s = start_at_main_menu(self, args=["--printer=" + fifo])
+                print_list(s)
+                deadline = time.monotonic() + 5
+                while not program_holds(s, fifo):
+                    self.assertLess(time.monotonic(), deadline, "the printout never began")
+                    time.sleep(0.02)
+                time.sleep(0.3)  # well into the wait
+                end(s)
+                self.assertEqual(s.wait_exit(timeout=END_BOUND), code, s.dump())
+
+
+class PrintServerThatDoesNotConnect(unittest.TestCase):
+    """A print server whose every connection attempt goes unanswered: its
+    listening queue is full, so the connection is never made."""
+
+    def setUp(self):
+        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.addCleanup(self.server.close)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(0)
+        self.waiting = []
+        for _ in range(2):  # the queue holds one; the next waits for good
+            c = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            c.setblocking(False)
+            c.connect_ex(self.server.getsockname())
+            self.waiting.append(c)
+            self.addCleanup(c.close)
+        previous = os.environ.get("CUPS_SERVER")
+        os.environ["CUPS_SERVER"] = "127.0.0.1:%d" % self.server.getsockname()[1]
+        self.addCleanup(lambda: os.environ.update(CUPS_SERVER=previous) if previous
+                        else os.environ.pop("CUPS_SERVER", None))
+
+    def test_the_printer_is_not_ready_within_the_bound(self):
+        s = start_at_main_menu(self, args=["--printer=km3712"])
+        print_list(s)
+        lines = s.wait_for(NOT_READY, timeout=CUPS_BOUND + 5)
+        self.assertEqual(lines[12][8:48], NOT_READY)
+        s.type("x")
+        s.wait_for(MAIN_MENU)
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_the_program_ends_at_once_while_it_waits(self):
+        for name, end, code in ENDS:
+            with self.subTest(end=name):
+                s = start_at_main_menu(self, args=["--printer=km3712"])
+                print_list(s)
+                time.sleep(0.5)
+                end(s)
+                self.assertEqual(s.wait_exit(timeout=END_BOUND), code, s.dump())
 
 
 if __name__ == "__main__":

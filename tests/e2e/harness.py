@@ -20,6 +20,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -481,6 +482,16 @@ def process_gone(pid):
 
 
 # -- the program's own steps -------------------------------------------------
+
+# Each way of ending the program from outside while it waits, with the exit
+# code it gives.
+ENDS = (("Ctrl+C", lambda s: s.send("C-c"), 255),
+        ("SIGTERM", lambda s: os.kill(s.program_pid(), signal.SIGTERM), 143),
+        ("SIGHUP", lambda s: os.kill(s.program_pid(), signal.SIGHUP), 129))
+# Far less than any wait on a device gives up after: an end that comes within
+# this was acted on while the program waited.
+END_BOUND = 3.0
+
 
 def start_at_main_menu(test, **options):
     """A Session for a test case, closed when the test ends, started and

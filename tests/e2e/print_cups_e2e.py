@@ -5,6 +5,7 @@ nothing is printed."""
 
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -15,13 +16,14 @@ import unittest
 
 sys.dont_write_bytecode = True
 
-from harness import Session, run_tests
+from harness import END_BOUND, ENDS, Session, run_tests
 from printout import expected_printout, load_list, print_list, write_list_file
 
 QUEUE = "km3712"
 NOT_READY = "Printer is niet gereed - Druk een toets "
 START_TIMEOUT = 15.0
 JOB_TIMEOUT = 30.0
+CUPS_BOUND = 10  # seconds the program gives any exchange with the server
 
 CUPSD_CONF = """\
 Listen {dir}/cups.sock
@@ -257,6 +259,33 @@ class PrintThroughCups(unittest.TestCase):
                     self.assertEqual(s.wait_exit(), 0)
                 finally:
                     self.cups.run(restart)
+
+    def stop_server(self):
+        """cupsd stopped: its socket still takes connections, but nothing
+        answers on them."""
+        os.kill(self.cups.process.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, self.cups.process.pid, signal.SIGCONT)
+
+    def test_a_server_that_does_not_answer_is_a_printer_not_ready(self):
+        self.stop_server()
+        s = self.session(["--printer=" + QUEUE])
+        print_list(s)
+        lines = s.wait_for(NOT_READY, timeout=CUPS_BOUND + 5)
+        self.assertEqual(lines[12][8:48], NOT_READY)
+        s.send("x")
+        s.wait_for("Maak keuze uit")
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_the_program_ends_at_once_while_the_server_does_not_answer(self):
+        self.stop_server()
+        for name, end, code in ENDS:
+            with self.subTest(end=name):
+                s = self.session(["--printer=" + QUEUE])
+                print_list(s)
+                time.sleep(0.5)  # well into the wait for an answer
+                end(s)
+                self.assertEqual(s.wait_exit(timeout=END_BOUND), code, s.dump())
 
     def test_missing_queue(self):
         s = self.session(["--printer=geen-printer"])

@@ -14,6 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/headless_host.h"
+#include "platform/host.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -163,6 +166,23 @@ TEST_F(PrinterFiles, DeviceThatStallsOrGoesAway) {
   });
   EXPECT_FALSE(printer.Print(std::string(1 << 20, 'x')));
   closer.join();
+}
+
+// A device that takes nothing holds the printout no longer than until the
+// program is told to end.
+TEST_F(PrinterFiles, DeviceWaitEndsWhenTheProgramIsToEnd) {
+  fs::path fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  platform::HeadlessHost host;
+  platform::SetHost(&host);
+  platform::DevicePrinter printer(fifo.string(), 24 * 3600 * 1000);
+  ASSERT_TRUE(printer.Ready());
+  host.stop = platform::StopRequest::Terminate;
+  EXPECT_FALSE(printer.Print(std::string(1 << 20, 'x')));
+  platform::SetHost(nullptr);
+  close(reader);
 }
 
 }  // namespace
