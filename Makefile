@@ -6,6 +6,8 @@ SANITIZE := build/sanitize
 FUZZ := build/fuzz
 DEB := build/deb
 PREFIX ?= /usr/local
+CONFIGURE_RELEASE := cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKM_TESTS=OFF >/dev/null
+BUILD_RELEASE := cmake --build $(RELEASE) -j $(JOBS) --target km3712
 
 .PHONY: run test setup setup-deb setup-test configure-release build install deb clean format
 
@@ -20,10 +22,10 @@ setup-test:
 	@bash scripts/setup.sh test
 
 configure-release: setup
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKM_TESTS=OFF >/dev/null
+	$(CONFIGURE_RELEASE)
 
 build: configure-release
-	cmake --build $(RELEASE) -j $(JOBS) --target km3712
+	$(BUILD_RELEASE)
 
 run: build
 	$(RELEASE)/km3712 $(ARGS)
@@ -37,7 +39,9 @@ deb: setup-deb
 	@bash scripts/build_deb.sh $(DEB) $(JOBS)
 
 # The release binary comes first: a test checks its hardening.
-test: setup-test build
+test: setup-test
+	$(CONFIGURE_RELEASE)
+	$(BUILD_RELEASE)
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	cmake --build $(DEBUG) -j $(JOBS)
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DKM_SANITIZE=ON >/dev/null
