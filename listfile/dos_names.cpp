@@ -108,10 +108,12 @@ std::string ShownName(std::string_view disk) {
     std::size_t length = 1;
     const std::optional<char32_t> c = DecodeUtf8(disk, at, length);
     at += length;
-    // A control character has a glyph in the code page, but not in a name.
+    // The glyphs of the control bytes were never characters of a name, nor
+    // can they be typed.
     std::optional<std::uint8_t> byte;
-    if (c && *c >= 0x20 && *c != 0x7F) byte = platform::UnicodeToCp437(*c);
-    shown.push_back(byte ? static_cast<char>(*byte) : NameStandIn);
+    if (c) byte = platform::UnicodeToCp437(*c);
+    shown.push_back(byte && *byte >= 0x20 && *byte != 0x7F ? static_cast<char>(*byte)
+                                                           : NameStandIn);
   }
   return shown;
 }

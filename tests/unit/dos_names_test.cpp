@@ -48,6 +48,10 @@ TEST(DosNames, CodePageAgainstUtf8) {
        "A\x01"
        "B",
        false},  // a control character
+      {"A?B",
+       "A\xE2\x99\xA5"
+       "B",
+       false},  // a heart, the glyph of a control byte
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ShownName(c.disk), c.shown) << c.disk;
