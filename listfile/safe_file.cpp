@@ -156,15 +156,20 @@ bool SafeFile::Open(const std::string& path, mode_t createMode, bool mayReplace)
     if (fd_ < 0) return false;
     temporary_ = temporary;
   }
-  if (replacing_ && fchown(fd_, owner_, group_) != 0) {
-    // Only a superuser may give a file away; the group is worth a try.
-    [[maybe_unused]] int ignored = fchown(fd_, static_cast<uid_t>(-1), group_);
-  }
-  if (fchmod(fd_, mode_) != 0) {
+  if (!TakeLook(fd_)) {
     Abort();
     return false;
   }
   return true;
+}
+
+// The owner (where allowed) and the mode the new file is to have.
+bool SafeFile::TakeLook(int fd) const {
+  if (replacing_ && fchown(fd, owner_, group_) != 0) {
+    // Only a superuser may give a file away; the group is worth a try.
+    [[maybe_unused]] int ignored = fchown(fd, static_cast<uid_t>(-1), group_);
+  }
+  return fchmod(fd, mode_) == 0;
 }
 
 bool SafeFile::Write(const void* data, std::size_t size) {
@@ -218,11 +223,8 @@ bool SafeFile::CopyIntoNamed() {
   const int out = mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) return false;
   temporary_ = temporary;
-  if (replacing_ && fchown(out, owner_, group_) != 0) {
-    [[maybe_unused]] int ignored = fchown(out, static_cast<uid_t>(-1), group_);
-  }
-  const bool copied = fchmod(out, mode_) == 0 && CopyFrom(fd_, out) && StepRuns(SaveStep::Sync) &&
-                      fdatasync(out) == 0;
+  const bool copied =
+      TakeLook(out) && CopyFrom(fd_, out) && StepRuns(SaveStep::Sync) && fdatasync(out) == 0;
   close(fd_);
   fd_ = out;
   named_ = true;

@@ -54,6 +54,7 @@ class SafeFile {
   void Abort();
 
  private:
+  bool TakeLook(int fd) const;
   bool LinkUnnamed();
   bool CopyIntoNamed();
   bool CloseAndRename();

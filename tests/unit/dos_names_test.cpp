@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "scratch_directory.h"
+
 namespace fs = std::filesystem;
 
 // Names go to disk in UTF-8 and come back as the code page shows them; what
@@ -69,23 +71,10 @@ TEST(DosNames, CodePageAgainstUtf8) {
 
 class DosNamesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "km3712-names-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   void Put(const std::string& name) const { std::ofstream(dir_ / name) << "x"; }
 
-  fs::path dir_;
-
- private:
-  fs::path previous_;
+  ScratchDirectory scratch_{"km3712-names"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 // A name with stand-ins is found by what it shows only where no other entry

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "channels/channel_table.h"
+#include "scratch_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -61,23 +62,11 @@ bool KillAtRename(SaveStep step) {
 class ListFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "km3712-list-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    fs::current_path(dir_);
     ClearChannelTable();
     SaveStepHook = nullptr;
     failingSteps.clear();
   }
-  void TearDown() override {
-    SaveStepHook = nullptr;
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    if (fs::exists(dir_ / "sub", ignored))
-      fs::permissions(dir_ / "sub", fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { SaveStepHook = nullptr; }
 
   void Put(const std::string& name, const Bytes& bytes) const {
     std::ofstream out(dir_ / name, std::ios::binary);
@@ -88,13 +77,7 @@ class ListFileTest : public ::testing::Test {
     std::ifstream in(dir_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  // Every entry of the working directory, hidden ones too.
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Entries() const { return scratch_.Entries(); }
   void MakeReadOnly(const fs::path& path) const {
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
@@ -105,10 +88,8 @@ class ListFileTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  fs::path dir_;
-
- private:
-  fs::path previous_;
+  ScratchDirectory scratch_{"km3712-list"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 Bytes ImageBytes() {

@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "scratch_directory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,19 +38,10 @@ std::string HostName() {
 class SafeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "km3712-safe-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    fs::current_path(dir_);
     SaveStepHook = nullptr;
     writesBeforeKill = 0;
   }
-  void TearDown() override {
-    SaveStepHook = nullptr;
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
+  void TearDown() override { SaveStepHook = nullptr; }
 
   void Put(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -57,17 +50,10 @@ class SafeFileTest : public ::testing::Test {
     std::ifstream in(dir_ / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Entries() const { return scratch_.Entries(); }
 
-  fs::path dir_;
-
- private:
-  fs::path previous_;
+  ScratchDirectory scratch_{"km3712-safe"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 }  // namespace
