@@ -201,7 +201,7 @@ std::string ExactDecimal(const Real6& value) {
   return (value.IsNegative() ? "-" : "") + ExactMagnitude(value);
 }
 
-FreqText ShortestFreqText(const Real6& value) {
+ExportText ShortestFreqText(const Real6& value) {
   if (value.IsZero()) return {"", value.bytes == Real6{}.bytes};
   Real6 magnitude = value;
   magnitude.bytes[5] &= 0x7F;

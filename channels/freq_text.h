@@ -13,7 +13,7 @@
 // Exponent 0 gives "0" whatever the other bytes hold.
 std::string ExactDecimal(const Real6& value);
 
-struct FreqText {
+struct ExportText {
   std::string text;  // "" for 0
   bool exact;        // ParseFreq(text) gives the same six bytes
 };
@@ -23,7 +23,7 @@ struct FreqText {
 // the same bytes. Where no text does, the exact decimal value, with exact
 // false: ParseFreq reads it to a neighbour. A zero whose other bytes are
 // not all 0 gives "" with exact false, as ParseFreq gives 0 as six zero bytes.
-FreqText ShortestFreqText(const Real6& value);
+ExportText ShortestFreqText(const Real6& value);
 
 // True when the text, a number as ParseFreq takes it, has as its exact
 // decimal value one Real6 (named) while ParseFreq reads it to other bytes:

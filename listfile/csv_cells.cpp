@@ -174,7 +174,7 @@ std::string HexBytes(const Real6& value) {
 
 std::string FreqCellText(const Real6& value, int channel, const char* direction, bool comma,
                          std::vector<std::string>& warnings) {
-  const FreqText text = ShortestFreqText(value);
+  const ExportText text = ShortestFreqText(value);
   if (!text.exact) {
     const std::string where = "kanaal " + std::to_string(channel) + " " + direction + ": ";
     if (value.IsZero()) {

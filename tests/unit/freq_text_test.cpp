@@ -49,7 +49,7 @@ TEST(ShortestFreqText, WorkedValues) {
   };
   for (const auto& c : cases) {
     const Real6 value = Hex(c.hex);
-    const FreqText text = ShortestFreqText(value);
+    const ExportText text = ShortestFreqText(value);
     EXPECT_EQ(text.text, c.text) << c.hex;
     EXPECT_EQ(text.exact, c.exact) << c.hex;
     if (c.exact) {
@@ -91,7 +91,7 @@ TEST(ShortestFreqText, EveryKindComesBackOrIsReported) {
     int missed = 0;
     for (int i = 0; i < 1000; ++i) {
       const Real6 value = RandomReal6(kind, random);
-      const FreqText text = ShortestFreqText(value);
+      const ExportText text = ShortestFreqText(value);
       if (text.exact) {
         ASSERT_EQ(ParseFreq(text.text).bytes, value.bytes) << text.text;
         if (kind == Real6Kind::Typed || kind == Real6Kind::Decoded) {
