@@ -44,7 +44,11 @@ _km3712_tool() {
             if [[ $command == hex ]]; then
                 COMPREPLY=($(compgen -W "hex bin" -- "$cur"))
             else
-                COMPREPLY=($(compgen -W "intel motorola binary" -- "$cur"))
+                COMPREPLY=($(compgen -W "hex srec bin intel motorola aomf ascii-hex
+                    atmel-generic brecord cosmac dec-binary emon52 fairchild fastload
+                    formatted-binary four-packed-code mif mos-tech msbin needham os65v ppb
+                    ppx signetics spasm spectrum stewie tektronix tektronix-extended
+                    ti-tagged ti-tagged-16 ti-txt trs80 vmem wilson" -- "$cur"))
             fi
             return
             ;;
