@@ -6,12 +6,16 @@ and the rate it keeps a simulated 9600-baud line busy at.
 Runs the binary in a pseudo-terminal of 80x25 with --serial= the slave side
 of a second pseudo-terminal; the bench plays the line and the programmer at
 the master side, taking 960 bytes a second (9600 baud, 10 bits a byte) and
-answering the model 201's probe. F5, then F3 (series 22, the default) or F2
-(model 201) sends the whole stream, some 90 KB. The line's buffer fills in
-the first moments; from then on the sender waits on the line until its last
-byte is taken, and that is when its share of a core is measured.
+answering the model 201's probe. With --bridge the two pseudo-terminals are
+socat's pair, as a bridge to a serial-over-network server has it: socat takes
+the bytes as fast as they come, and the bench reads them at the far end.
+F5, then F3 (series 22, the default) or F2 (model 201) sends the whole
+stream, some 90 KB. A pseudo-terminal cannot tell the sender what it still
+holds, so the sender keeps to the line's rate: from the first second on it
+waits on the line until its last byte is taken, and that is when its share
+of a core is measured.
 
-    bench/serial_bench.py [BINARY] [--model 22|201] [--rate BYTES_PER_SECOND]
+    bench/serial_bench.py [BINARY] [--model 22|201] [--rate BYTES_PER_SECOND] [--bridge]
 
 BINARY defaults to $KM3712_BINARY, else build/release/km3712.
 Targets: at least 99% of the line rate; under 2% of one core while waiting.
@@ -20,7 +24,10 @@ Targets: at least 99% of the line rate; under 2% of one core while waiting.
 import os
 import re
 import select
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import tty
 
@@ -52,14 +59,32 @@ def cpu_seconds(pid):
 
 
 class Program(ptyrun.Program):
-    """The binary on a pty of 80x25, its serial port on another pty."""
+    """The binary on a pty of 80x25, its serial port on another pty, or on
+    one end of socat's pair."""
 
-    def __init__(self, binary):
-        self.line, self._line_slave = os.openpty()
+    def __init__(self, binary, bridge=False):
+        self._socat = self._bridge_dir = None
+        if bridge:
+            self._bridge_dir = tempfile.mkdtemp(prefix="km3712-bench-")
+            port = os.path.join(self._bridge_dir, "a")
+            far = os.path.join(self._bridge_dir, "b")
+            self._socat = subprocess.Popen(
+                ["socat", "pty,rawer,link=" + port, "pty,rawer,link=" + far],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 5
+            while not (os.path.exists(port) and os.path.exists(far)):
+                if time.monotonic() > deadline:
+                    raise RuntimeError("socat made no pseudo-terminal pair")
+                time.sleep(0.02)
+            self.line = os.open(far, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            self._line_slave = None
+        else:
+            self.line, self._line_slave = os.openpty()
+            tty.setraw(self._line_slave)
+            port = os.ttyname(self._line_slave)
         tty.setraw(self.line)
-        tty.setraw(self._line_slave)
         os.set_blocking(self.line, False)
-        super().__init__(binary, ["--serial=" + os.ttyname(self._line_slave)])
+        super().__init__(binary, ["--serial=" + port])
         self.screen = bytearray()
 
     def drain_console(self):
@@ -87,7 +112,12 @@ class Program(ptyrun.Program):
             pass
         super().close()
         for fd in (self.line, self._line_slave):
-            os.close(fd)
+            if fd is not None:
+                os.close(fd)
+        if self._socat:
+            self._socat.terminate()
+            self._socat.wait(timeout=5)
+            shutil.rmtree(self._bridge_dir, ignore_errors=True)
 
 
 def transfer(program, model, rate):
@@ -133,8 +163,7 @@ def transfer(program, model, rate):
         stream += chunk
         if b"H\r" in stream[max(0, before - 1):] and model == "201":
             os.write(program.line, b">")
-        # The sender fills the line's buffer (some 20 KB) within a fraction
-        # of a second; from then on it only waits for room.
+        # From the first second on the sender only waits on the line.
         if waiting_from is None and sender_done is None and now - first >= FILL_SECONDS:
             waiting_from = (time.monotonic(), cpu_seconds(pid))
     last = time.monotonic()
@@ -160,9 +189,11 @@ def main():
     parser.add_argument("--model", choices=("22", "201"), default="22")
     parser.add_argument("--rate", type=float, default=960.0,
                         help="bytes a second the line takes (960 is 9600 baud)")
+    parser.add_argument("--bridge", action="store_true",
+                        help="the serial port is one end of a socat pty pair")
     args = parser.parse_args()
 
-    program = Program(program_path(args.binary))
+    program = Program(program_path(args.binary), args.bridge)
     try:
         m = transfer(program, args.model, args.rate)
     finally:
@@ -171,8 +202,8 @@ def main():
     kb = m["bytes"] / 1024
     rate = (m["bytes"] - 1) / m["seconds"] if m["seconds"] > 0 else 0
     share = rate / args.rate
-    print("stream:                %d bytes in %.1f s (model %s)" % (m["bytes"], m["seconds"],
-                                                                   args.model))
+    print("stream:                %d bytes in %.1f s (model %s, %s)"
+          % (m["bytes"], m["seconds"], args.model, "socat bridge" if args.bridge else "pty"))
     print("line rate kept:        %.1f bytes/s of %.0f, %.2f%% (target >= %.0f%%)"
           % (rate, args.rate, 100 * share, 100 * RATE_TARGET))
     print("ticks without a byte:  %d of %d" % (m["idle_ticks"], m["idle_ticks"] + m["busy_ticks"]))

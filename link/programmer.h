@@ -19,7 +19,11 @@ struct LinkFailure {
 // operations below use the port it opened; on a closed port they fail as a
 // programmer that does not respond.
 void OpenSerialPort();
-// Drops the modem lines and frees the port; nothing when it is not open.
+// Waits until the last byte has left the port; throws like SendText when
+// nothing moves within the bound.
+void DrainSerialPort();
+// Lets what is queued leave, within the bound, then drops the modem lines
+// and frees the port; nothing when it is not open.
 void CloseSerialPort();
 // Each byte once CTS is set and the transmitter is idle; cut at 80 characters.
 void SendText(std::string_view text);

@@ -13,17 +13,30 @@
 namespace {
 
 constexpr std::size_t kMaxTextLength = 80;
-// How long one byte may wait for CTS and the idle transmitter together. A
-// programmer that is missing or switched off must not hold the program.
-constexpr std::int64_t kByteBoundMs = 10000;
+// A programmer that is missing or switched off must not hold the program:
+// a transfer is given up once nothing has moved for this long, or CTS has
+// stayed low for this long.
+constexpr std::int64_t kStallBoundMs = 10000;
+constexpr std::int64_t kCtsBoundMs = 10000;
+// A device that cannot tell what it still holds, with its buffer full: a
+// bridge frees room in large steps (a pty pair joined by socat takes 12 KB
+// at a time), so a slow one shows no movement for long stretches.
+constexpr std::int64_t kBlindStallBoundMs = 60000;
+// Where the device tells its queue: about a second of line time in it, so
+// that the dots follow what has left.
+constexpr int kQueueAllowance = platform::kLineBytesPerSecond;
+// Where it cannot tell: the line's rate, this far ahead at most.
+constexpr std::int64_t kPaceLeadMs = 20;
 // A byte takes 1042 us on the line at 9600 baud, and most waits are for
 // the one just written to leave: sleep through most of it at once, then
 // poll finely for its end, so the line stays busy for a few wake-ups a
-// byte. Longer waits (CTS low) poll every millisecond.
+// byte. Longer waits (CTS low) poll every millisecond; a full queue drains
+// ten bytes in 10 ms.
 constexpr int kFirstPauseUs = 900;
 constexpr int kFinePolls = 8;
 constexpr int kFinePauseUs = 50;
 constexpr int kCoarsePauseUs = 1000;
+constexpr int kQueueFullPauseUs = 10000;
 
 std::string portName;
 bool portOpen = false;
@@ -47,41 +60,146 @@ auto OnDevice(Operation operation) {
   }
 }
 
-class BoundedWait {
+// The line's own rate, for a device that cannot tell what it still holds:
+// the bytes handed over since the line last ran dry, against the time.
+class LinePace {
  public:
-  BoundedWait(std::int64_t boundMs, bool checkStop)
-      : deadline_(Host().NowMs() + boundMs), checkStop_(checkStop) {}
+  void Restart() { bytes_ = 0; }
 
-  bool TimeLeft() { return Host().NowMs() < deadline_; }
+  // How long the next byte must wait, in ms; 0: it may go now.
+  std::int64_t WaitMs(std::int64_t now) const {
+    const std::int64_t lead = startMs_ + LineMs(bytes_) - now;
+    return lead > kPaceLeadMs ? lead - kPaceLeadMs / 2 : 0;
+  }
 
-  void Pause() {
+  void Sent(std::int64_t now) {
+    // Time the line stood idle gives no credit.
+    if (bytes_ == 0 || startMs_ + LineMs(bytes_) < now) {
+      startMs_ = now;
+      bytes_ = 0;
+    }
+    ++bytes_;
+  }
+
+ private:
+  static std::int64_t LineMs(std::int64_t bytes) {
+    return bytes * 1000 / platform::kLineBytesPerSecond;
+  }
+
+  std::int64_t startMs_ = 0;
+  std::int64_t bytes_ = 0;
+};
+
+LinePace pace;
+
+// When the line last moved and since when CTS has been low; gives the
+// transfer up when either has lasted too long.
+class StallWatch {
+ public:
+  StallWatch() : movedAtMs_(Host().NowMs()) {}
+
+  // queued: the device's queue, or kQueueUnknown (not told, or not read
+  // while CTS is low). False once a bound has run out.
+  bool Within(bool clearToSend, int queued, bool blindFull) {
+    const std::int64_t now = Host().NowMs();
+    if (clearToSend) {
+      ctsLowSinceMs_ = -1;
+    } else if (ctsLowSinceMs_ < 0) {
+      ctsLowSinceMs_ = now;
+    }
+    if (queued >= 0) {
+      if (lastQueued_ >= 0 && queued < lastQueued_) movedAtMs_ = now;
+      lastQueued_ = queued;
+    }
+    const std::int64_t bound = blindFull ? kBlindStallBoundMs : kStallBoundMs;
+    return now - movedAtMs_ < bound && (ctsLowSinceMs_ < 0 || now - ctsLowSinceMs_ < kCtsBoundMs);
+  }
+
+ private:
+  std::int64_t movedAtMs_;
+  std::int64_t ctsLowSinceMs_ = -1;
+  int lastQueued_ = platform::kQueueUnknown;
+};
+
+// The pauses of one wait, short at first.
+class PollPauses {
+ public:
+  explicit PollPauses(bool checkStop) : checkStop_(checkStop) {}
+
+  void Next() {
     if (polls_ <= kFinePolls) {
       Device().Pause(polls_++ == 0 ? kFirstPauseUs : kFinePauseUs);
       return;
     }
+    Long(kCoarsePauseUs);
+  }
+
+  void Long(int microseconds) {
     if (checkStop_) CheckStop();  // a Ctrl+C or SIGTERM during a long wait ends the program
-    Device().Pause(kCoarsePauseUs);
+    Device().Pause(microseconds);
   }
 
  private:
-  std::int64_t deadline_;
   bool checkStop_;
   int polls_ = 0;
 };
 
-// Clear to send and the transmitter idle, read anew right before each try.
+// CTS read anew right before each try; then room in the device and, where
+// it tells its queue, no more than the allowance in it, or else its
+// transmitter idle and the line's rate kept.
 void SendByte(std::uint8_t byte) {
-  BoundedWait wait(kByteBoundMs, true);
+  StallWatch watch;
+  PollPauses pauses(true);
   for (;;) {
-    if (OnDevice([&] {
-          return (Device().ModemStatus() & platform::kModemClearToSend) != 0 &&
-                 (Device().LineStatus() & platform::kLineTransmitterIdle) ==
-                     platform::kLineTransmitterIdle &&
-                 Device().WriteByte(byte);
-        }))
-      return;
-    if (!wait.TimeLeft()) AbandonTransfer();
-    wait.Pause();
+    const std::int64_t now = Host().NowMs();
+    const bool clearToSend =
+        OnDevice([] { return (Device().ModemStatus() & platform::kModemClearToSend) != 0; });
+    int queued = platform::kQueueUnknown;
+    bool room = false;
+    std::int64_t paceMs = 0;
+    if (clearToSend) {
+      const std::uint8_t status = OnDevice([] { return Device().LineStatus(); });
+      queued = OnDevice([] { return Device().OutputQueued(); });
+      room = (status & platform::kLineHoldingEmpty) != 0;
+      bool ready = room;
+      if (queued >= 0) {
+        ready = ready && queued < kQueueAllowance;
+      } else {
+        paceMs = pace.WaitMs(now);
+        ready = ready && (status & platform::kLineShiftEmpty) != 0 && paceMs == 0;
+      }
+      if (ready && OnDevice([&] { return Device().WriteByte(byte); })) {
+        pace.Sent(now);
+        return;
+      }
+    }
+    if (!watch.Within(clearToSend, queued, clearToSend && queued < 0 && !room)) AbandonTransfer();
+    if (paceMs > 0) {
+      pauses.Long(static_cast<int>(paceMs * 1000));
+    } else if (clearToSend && (!room || queued >= kQueueAllowance)) {
+      pauses.Long(kQueueFullPauseUs);
+    } else {
+      pauses.Next();
+    }
+  }
+}
+
+// Until all that was handed over has left the port (where the device
+// cannot tell: until its transmitter is idle); false when nothing moved
+// within the bound.
+bool AwaitDrained(bool checkStop) {
+  PollPauses pauses(checkStop);
+  StallWatch watch;
+  for (;;) {
+    const int queued = Device().OutputQueued();
+    if (queued == 0) return true;
+    if (queued < 0 && (Device().LineStatus() & platform::kLineShiftEmpty) != 0) return true;
+    if (!watch.Within(true, queued, false)) return false;
+    if (queued > 1) {
+      pauses.Long(kQueueFullPauseUs);
+    } else {
+      pauses.Next();
+    }
   }
 }
 
@@ -98,6 +216,11 @@ void OpenSerialPort() {
   ReleasePort(true);
   if (!Device().Open(portName)) throw LinkFailure{LinkStatus::PortUnavailable};
   portOpen = true;
+  pace.Restart();
+}
+
+void DrainSerialPort() {
+  if (!OnDevice([] { return AwaitDrained(true); })) AbandonTransfer();
 }
 
 void CloseSerialPort() {
@@ -106,16 +229,7 @@ void CloseSerialPort() {
   // Called on every way out of a transfer, so it neither throws nor stops.
   bool drained = false;
   try {
-    BoundedWait wait(kByteBoundMs, false);
-    for (;;) {
-      if ((Device().LineStatus() & platform::kLineTransmitterIdle) ==
-          platform::kLineTransmitterIdle) {
-        drained = true;
-        break;
-      }
-      if (!wait.TimeLeft()) break;
-      wait.Pause();
-    }
+    drained = AwaitDrained(false);
   } catch (const platform::SerialDeviceError&) {
   }
   ReleasePort(!drained);

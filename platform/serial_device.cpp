@@ -123,16 +123,21 @@ std::uint8_t TtySerialDevice::ModemStatus() {
   return (lines & TIOCM_CTS) != 0 ? kModemClearToSend : 0;
 }
 
-bool TtySerialDevice::TransmitterEmpty() {
-  if (lineStatusReg_) {
-    unsigned int lsr = 0;
-    if (ioctl(fd_, TIOCSERGETLSR, &lsr) == 0) return (lsr & TIOCSER_TEMT) != 0;
-    if (!NotSupported(errno)) throw SerialDeviceError{errno};
-    lineStatusReg_ = false;
-  }
+int TtySerialDevice::OutputQueued() {
+  if (fd_ < 0) throw SerialDeviceError{EBADF};
+  // A device without modem lines is a pseudo-terminal: its output queue
+  // always reads 0, whatever the far end still holds.
+  if (!modemLines_) return kQueueUnknown;
   int queued = 0;
   if (ioctl(fd_, TIOCOUTQ, &queued) != 0) throw SerialDeviceError{errno};
-  return queued == 0;
+  if (queued > 0 || !lineStatusReg_) return queued;
+  // The driver's buffer is empty; the UART may still be sending its last
+  // bytes.
+  unsigned int lsr = 0;
+  if (ioctl(fd_, TIOCSERGETLSR, &lsr) == 0) return (lsr & TIOCSER_TEMT) != 0 ? 0 : 1;
+  if (!NotSupported(errno)) throw SerialDeviceError{errno};
+  lineStatusReg_ = false;
+  return 0;
 }
 
 std::uint8_t TtySerialDevice::LineStatus() {
@@ -150,10 +155,8 @@ std::uint8_t TtySerialDevice::LineStatus() {
   bufferFull_ = (entry.revents & POLLOUT) == 0;
   if (bufferFull_) return status;
   status |= kLineHoldingEmpty;
-  // A device without modem lines is a pseudo-terminal: no transmitter of its
-  // own, and an output queue that always reads 0. Asking costs a system call
-  // per byte for nothing.
-  if (!modemLines_ || TransmitterEmpty()) status |= kLineShiftEmpty;
+  // A pseudo-terminal has no transmitter of its own.
+  if (!modemLines_ || OutputQueued() == 0) status |= kLineShiftEmpty;
   return status;
 }
 

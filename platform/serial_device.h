@@ -15,6 +15,11 @@ constexpr std::uint8_t kLineHoldingEmpty = 0x20;
 constexpr std::uint8_t kLineShiftEmpty = 0x40;
 constexpr std::uint8_t kLineTransmitterIdle = kLineHoldingEmpty | kLineShiftEmpty;
 
+// 9600 baud with a start bit, eight data bits and a stop bit.
+constexpr int kLineBytesPerSecond = 960;
+// What OutputQueued answers where the device cannot tell.
+constexpr int kQueueUnknown = -1;
+
 // The device failed while open: an I/O error, a hang-up, an adapter pulled.
 struct SerialDeviceError {
   int error;  // errno, or 0 for a hang-up
@@ -34,7 +39,12 @@ class SerialDevice {
 
   // The rest may throw SerialDeviceError.
   virtual std::uint8_t ModemStatus() = 0;
+  // Holding empty: the device takes another byte now. Shift empty: its
+  // transmitter has nothing left to send.
   virtual std::uint8_t LineStatus() = 0;
+  // The bytes taken that have not yet left the port, or kQueueUnknown: a
+  // pseudo-terminal, whose far end may hold buffers of its own.
+  virtual int OutputQueued() = 0;
   // False when the device cannot take the byte just now; try again later.
   virtual bool WriteByte(std::uint8_t byte) = 0;
   virtual std::uint8_t ReadByte() = 0;
@@ -58,13 +68,12 @@ class TtySerialDevice : public SerialDevice {
   void Close(bool discardOutput) override;
   std::uint8_t ModemStatus() override;
   std::uint8_t LineStatus() override;
+  int OutputQueued() override;
   bool WriteByte(std::uint8_t byte) override;
   std::uint8_t ReadByte() override;
   void Pause(int microseconds) override;
 
  private:
-  bool TransmitterEmpty();
-
   int fd_ = -1;
   bool bufferFull_ = false;    // as the last LineStatus found it
   bool modemLines_ = true;     // false once the driver says it has none

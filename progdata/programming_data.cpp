@@ -111,6 +111,8 @@ bool SendToProgrammer(bool model201) {
       if (k % kRecordsPerDot == 0) WriteDot(dots);
     }
     SendText(std::string(EndRecord) + "\r");
+    // "Overgedragen" once the stream has left, not when it is queued.
+    DrainSerialPort();
     Transferred();
     if (model201) {
       Delay(1000);

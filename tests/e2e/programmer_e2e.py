@@ -1,44 +1,41 @@
 """F5 to the two device programmers over a real pseudo-terminal pair: socat
-joins the program's end to a peer that plays the programmer. The streams
-must be the ones both programmers expect, record for record, and a
-programmer that never answers must give the message within the bound."""
+joins the program's end to a peer that plays the programmer and takes the
+bytes as fast as they come. The streams must be the ones both programmers
+expect, record for record, and a programmer that never answers must give
+the message within the bound. Each stream takes the time of the line
+(9600 baud), so each is a test of its own."""
 
 import fcntl
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
 
 from harness import Session, run_tests
-from programmer_peer import ProgrammerPeer, check_records
+from programmer_peer import ProgrammerPeer, check_records, socat_pair
 
 MODEL_201_SET_UP = b"4BA4@\r8000<\r8000;\rI\r"
 SERIES_22_COPY = b"CO PO 8000 FFFF TO RA 0"
 SERIES_22_CLOSE = b"CO RA 0 8000 TO DE 0 79 33\r"
 FIRST_RECORD = b":108000000000000000000000000000000000000070"
 NO_RESPONSE = "Programmer reageert niet. - Druk een toets"
-TRANSFER_SECONDS = 120  # 90 KB at 9600 baud would take 94 s; a pty is faster
+TRANSFER_SECONDS = 120  # 90 KB at 9600 baud take 94 s
 PROBE_BOUND = 30
+# What comes before and after the records, by the output menu's key.
+STREAMS = {"F2": (b"\x1b" + b"H\r" + MODEL_201_SET_UP, b"P\r"),
+           "F3": (b"\x1b" + SERIES_22_COPY, SERIES_22_CLOSE)}
 
 
-class ProgrammerLink(unittest.TestCase):
+class SocatLine(unittest.TestCase):
+    """The pair for the tests of a class, and the program at one end."""
+
     @classmethod
     def setUpClass(cls):
         if shutil.which("socat") is None:
             raise unittest.SkipTest("socat is needed for the serial line")
         cls.dir = tempfile.mkdtemp(prefix="km-")
-        cls.program_end = os.path.join(cls.dir, "a")
-        cls.peer_end = os.path.join(cls.dir, "b")
-        cls.socat = subprocess.Popen(
-            ["socat", "pty,rawer,link=" + cls.program_end, "pty,rawer,link=" + cls.peer_end],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 5
-        while not (os.path.exists(cls.program_end) and os.path.exists(cls.peer_end)):
-            if time.monotonic() > deadline or cls.socat.poll() is not None:
-                raise RuntimeError("socat made no pseudo-terminal pair")
-            time.sleep(0.02)
+        cls.socat, cls.program_end, cls.peer_end = socat_pair(cls.dir)
 
     @classmethod
     def tearDownClass(cls):
@@ -73,11 +70,8 @@ class ProgrammerLink(unittest.TestCase):
         finally:
             os.close(fd)
 
-    def test_both_programmers_get_their_streams(self):
-        peer = ProgrammerPeer(self.peer_end)
-        session = self.start(peer)
-
-        # The HEX file of the same image gives the records to expect.
+    def hex_records(self, session, peer):
+        """The records of the image, from the HEX file of the same image."""
         self.output_menu(session, "F1")
         session.wait_for("Maak keuze uit")
         with open(os.path.join(session.workdir, "KM3712.hex"), "rb") as f:
@@ -85,22 +79,35 @@ class ProgrammerLink(unittest.TestCase):
         self.assertTrue(records.startswith(FIRST_RECORD + b"\r"))
         self.assertTrue(records.endswith(b"\r:00000001\r"))
         self.assertEqual(peer.received(), b"", "the HEX file sends nothing")
+        return records
 
-        self.output_menu(session, "F2")
-        stream = peer.wait_for(b"\rP\r", TRANSFER_SECONDS)
-        self.assertEqual(stream, b"\x1b" + b"H\r" + MODEL_201_SET_UP + records + b"P\r")
+    def transfer(self, key, peer, timeout=TRANSFER_SECONDS):
+        """The image to the programmer of the key (F2, F3): the stream the
+        peer took checked whole, the session back on the main menu. Gives
+        how long before the peer had the end record "Overgedragen" came."""
+        session = self.start(peer)
+        head, tail = STREAMS[key]
+        expected = head + self.hex_records(session, peer) + tail
+        self.output_menu(session, key)
+        session.wait_for("Overgedragen", timeout)
+        transferred = time.monotonic()
+        stream = peer.wait_for(expected[-40:], timeout)
+        self.assertEqual(len(stream), len(expected))
+        self.assertTrue(stream == expected, "the stream differs from the records")
+        self.assertEqual(check_records(stream), [])
+        session.wait_for("Maak keuze uit")
+        self.assert_port_free()
+        return peer.read_at(len(expected) - len(tail)) - transferred
+
+
+class ProgrammerLink(SocatLine):
+    def test_model_201_gets_its_stream(self):
+        peer = ProgrammerPeer(self.peer_end)
+        self.transfer("F2", peer)
         self.assertEqual(peer.answers, 1)
-        self.assertEqual(check_records(stream), [])
-        session.wait_for("Maak keuze uit")
-        self.assert_port_free()
 
-        peer.clear()
-        self.output_menu(session, "F3")
-        stream = peer.wait_for(SERIES_22_CLOSE, TRANSFER_SECONDS)
-        self.assertEqual(stream, b"\x1b" + SERIES_22_COPY + records + SERIES_22_CLOSE)
-        self.assertEqual(check_records(stream), [])
-        session.wait_for("Maak keuze uit")
-        self.assert_port_free()
+    def test_series_22_gets_its_stream(self):
+        self.transfer("F3", ProgrammerPeer(self.peer_end))
 
     def test_a_silent_programmer_gives_the_message_within_the_bound(self):
         peer = ProgrammerPeer(self.peer_end, silent=True)

@@ -346,6 +346,128 @@ TEST_F(ProgrammerLinkTest, FailedTransferReportsAndOffersTheMenuAgain) {
   }
 }
 
+// A line that notes when "Overgedragen" first stands on the screen, read at
+// every byte written.
+class WatchingUart : public SimulatedUart {
+ public:
+  using SimulatedUart::SimulatedUart;
+  std::int64_t transferredAtUs = -1;
+
+  bool WriteByte(std::uint8_t byte) override {
+    // Below the two rows of dots: column 2, row 8.
+    if (transferredAtUs < 0 && platform::Video.Char(1, 7) == 'O') transferredAtUs = host_.nowUs;
+    return SimulatedUart::WriteByte(byte);
+  }
+};
+
+// Through a driver that tells its queue, and through a bridge that tells
+// nothing and takes the bytes far faster than its far end passes them on,
+// both streams arrive whole, without a message, at the far end's own rate.
+TEST_F(ProgrammerLinkTest, BufferedAndBridgedLinesCarryTheWholeStream) {
+  using Kind = SimulatedUart::Kind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    int farEndRate;  // bytes per second
+    std::uint8_t target;
+  };
+  const Case cases[] = {
+      {"bridge at the line rate, model 201", Kind::Bridge, 960, scan::F2},
+      {"bridge at the line rate, series 22", Kind::Bridge, 960, scan::F3},
+      {"slow bridge, model 201", Kind::Bridge, 480, scan::F2},
+      {"slow bridge, series 22", Kind::Bridge, 480, scan::F3},
+      {"adapter at the line rate, series 22", Kind::Driver, 960, scan::F3},
+      {"adapter on a slow line, model 201", Kind::Driver, 480, scan::F2},
+  };
+  for (const Case& c : cases) {
+    WatchingUart uart(host);
+    uart.kind = c.kind;
+    uart.capacity = c.kind == Kind::Bridge ? 30000 : 4096;
+    uart.lineBytesPerSecond = c.farEndRate;
+    platform::SetSerialDevice(&uart);
+    host.keys.clear();
+    ProgramResult result = Transfer(c.target);
+    ASSERT_TRUE(result.keysExhausted) << c.name << "\n" << Dump();
+
+    const std::string stream =
+        c.target == scan::F2
+            ? "\x1b" + Probes(1) + kModel201SetUp + RecordStream() + "P\r"
+            : "\x1b" + kSeries22Copy + RecordStream() + "CO RA 0 8000 TO DE 0 79 33\r";
+    EXPECT_EQ(Text(30, 2, 19), "KM3712 - Keuze Menu") << c.name << "\n" << Dump();
+    ASSERT_EQ(uart.sent.size(), stream.size()) << c.name;
+    EXPECT_TRUE(uart.SentText() == stream) << c.name;
+    EXPECT_EQ(uart.writesWithoutCts, 0) << c.name;
+    EXPECT_EQ(uart.closes, 1) << c.name;
+    // Never more than about a second of line time queued where the device
+    // tells it; where it does not, the line's rate.
+    if (c.kind == Kind::Driver) EXPECT_LE(uart.mostQueued, 961u) << c.name;
+    if (c.kind == Kind::Bridge && c.farEndRate == 960) EXPECT_LE(uart.mostQueued, 40u) << c.name;
+    const double seconds = static_cast<double>(uart.leftAtUs.back() - uart.sentAtUs.front()) / 1e6;
+    EXPECT_LT(seconds * c.farEndRate, static_cast<double>(stream.size()) / 0.99 + 1500)
+        << c.name << ": the line stood idle";
+    // "Overgedragen" once the end record has left. A bridge that passes the
+    // bytes on more slowly than the line rate holds what it has taken in
+    // its own buffers, unseen.
+    const std::size_t endRecordCr = stream.size() - (c.target == scan::F2 ? 3 : 28);
+    ASSERT_EQ(uart.sent[endRecordCr], '\r') << c.name;
+    ASSERT_GE(uart.transferredAtUs, 0) << c.name;
+    if (c.kind == Kind::Driver)
+      EXPECT_GE(uart.transferredAtUs, uart.leftAtUs[endRecordCr]) << c.name;
+    if (c.kind == Kind::Bridge && c.farEndRate == 960)
+      EXPECT_GE(uart.transferredAtUs, uart.leftAtUs[endRecordCr] - 50000) << c.name;
+  }
+}
+
+// A line that stops moving is given up once nothing has moved for 10 s:
+// where the device tells its queue, from the moment it last shrank; where
+// it does not, from the last byte its full buffer took, with the longer
+// allowance such a bridge needs. CTS low for 10 s is given up whatever the
+// queue does.
+TEST_F(ProgrammerLinkTest, AStalledLineIsGivenUpAfterItsLastMove) {
+  using Kind = SimulatedUart::Kind;
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool ctsGoes;  // for good, after 20000 bytes; else the far end stops taking them
+    std::int64_t afterUs;
+  };
+  const Case cases[] = {
+      {"the adapter's line stops", Kind::Driver, false, 10000000},
+      {"CTS goes while the adapter's queue drains", Kind::Driver, true, 10000000},
+      {"the bridge's far end stops", Kind::Bridge, false, 60000000},
+      {"CTS goes on a bridge", Kind::Bridge, true, 10000000},
+  };
+  constexpr std::size_t kStopsAfter = 20000;
+  for (const Case& c : cases) {
+    SimulatedUart uart(host);
+    uart.kind = c.kind;
+    uart.capacity = c.kind == Kind::Bridge ? 30000 : 4096;
+    if (c.ctsGoes) {
+      uart.ctsDrops = {{kStopsAfter, SimulatedUart::kForever}};
+    } else {
+      uart.lineStopsAfter = kStopsAfter;
+    }
+    platform::SetSerialDevice(&uart);
+    host.keys.clear();
+    ProgramResult result = Transfer(scan::F3);
+    ASSERT_TRUE(result.keysExhausted) << c.name << "\n" << Dump();
+    EXPECT_TRUE(ScreenShows("Programmer reageert niet. - Druk een toets")) << c.name << "\n"
+                                                                           << Dump();
+    EXPECT_FALSE(ScreenShows("Overgedragen")) << c.name;
+    EXPECT_FALSE(uart.isOpen) << c.name;
+
+    // The last move: the queue's last shrinking, the last byte taken, or
+    // CTS going.
+    std::int64_t lastMoveUs = uart.sentAtUs.back();
+    if (c.kind == Kind::Driver && !c.ctsGoes) lastMoveUs = uart.leftAtUs[kStopsAfter - 1];
+    if (c.ctsGoes) lastMoveUs = uart.sentAtUs[kStopsAfter - 1];
+    EXPECT_GE(host.nowUs - lastMoveUs, c.afterUs) << c.name;
+    EXPECT_LT(host.nowUs - lastMoveUs, c.afterUs + 50000) << c.name;
+    if (c.kind == Kind::Bridge && !c.ctsGoes)
+      EXPECT_EQ(uart.sent.size(), kStopsAfter + 30000) << c.name;
+  }
+}
+
 // After a failure the user can try again, and the second transfer is whole.
 TEST_F(ProgrammerLinkTest, RetryAfterAFailureSendsTheWholeStream) {
   Uart().failAtByte = 3;  // the first try breaks off after "\x1b" "CO"

@@ -213,6 +213,7 @@ class RandomUart : public SimulatedUart {
   bool Open(const std::string& name) override {
     sent.clear();
     sentAtUs.clear();
+    leftAtUs.clear();
     readsAfterBytes.clear();
     readsAtUs.clear();
     probes = 0;

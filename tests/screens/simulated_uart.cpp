@@ -1,10 +1,12 @@
 #include "simulated_uart.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 
-constexpr std::int64_t kByteNs = 1000000000 / 960;  // one byte on the line
+// An 8250's holding and shift registers.
+constexpr std::size_t kUartRegisters = 2;
 
 }  // namespace
 
@@ -15,8 +17,9 @@ bool SimulatedUart::Open(const std::string& name) {
   failed_ = false;
   openedName = name;
   modemControl = 0x03;
-  holdingFull_ = false;
-  shiftEndNs_ = NowNs();
+  queue_.clear();
+  lastLeaveNs_ = NowNs();
+  bridgeFull_ = false;
   ctsLowUntilNs_ = 0;
   answerAtNs_ = -1;
   answerWaiting_ = false;
@@ -31,6 +34,7 @@ void SimulatedUart::Close(bool) {
   if (!isOpen) return;
   isOpen = false;
   modemControl = 0;
+  queue_.clear();
   ++closes;
 }
 
@@ -41,10 +45,8 @@ void SimulatedUart::CheckUsable() const {
 
 void SimulatedUart::Advance() {
   const std::int64_t now = NowNs();
-  if (holdingFull_ && now >= shiftEndNs_) {
-    holdingFull_ = false;
-    shiftEndNs_ += kByteNs;
-  }
+  while (!queue_.empty() && queue_.front() <= now) queue_.pop_front();
+  if (bridgeFull_ && queue_.size() + bridgeStep <= capacity) bridgeFull_ = false;
   if (answerAtNs_ >= 0 && now >= answerAtNs_) {
     answerAtNs_ = -1;
     answerWaiting_ = true;
@@ -53,11 +55,24 @@ void SimulatedUart::Advance() {
 
 bool SimulatedUart::ClearToSend() const { return NowNs() >= ctsLowUntilNs_; }
 
+std::size_t SimulatedUart::Room() const {
+  switch (kind) {
+    case Kind::Uart8250:
+      return queue_.size() < kUartRegisters ? 1 : 0;
+    case Kind::Driver:
+      return queue_.size() < capacity ? 1 : 0;
+    case Kind::Bridge:
+      return bridgeFull_ ? 0 : 1;
+  }
+  return 0;
+}
+
 std::uint8_t SimulatedUart::Status() const {
   std::uint8_t status = 0;
   if (answerWaiting_) status |= platform::kLineDataReady;
-  if (!holdingFull_) status |= platform::kLineHoldingEmpty;
-  if (!holdingFull_ && NowNs() >= shiftEndNs_) status |= platform::kLineShiftEmpty;
+  if (Room() > 0) status |= platform::kLineHoldingEmpty;
+  // A pseudo-terminal has no transmitter to ask.
+  if (kind == Kind::Bridge || queue_.empty()) status |= platform::kLineShiftEmpty;
   return status;
 }
 
@@ -72,6 +87,13 @@ std::uint8_t SimulatedUart::LineStatus() {
   return Status();
 }
 
+int SimulatedUart::OutputQueued() {
+  CheckUsable();
+  Advance();
+  if (kind != Kind::Driver) return platform::kQueueUnknown;
+  return static_cast<int>(queue_.size());
+}
+
 bool SimulatedUart::WriteByte(std::uint8_t byte) {
   CheckUsable();
   if (sent.size() == failAtByte) {
@@ -80,25 +102,32 @@ bool SimulatedUart::WriteByte(std::uint8_t byte) {
     throw platform::SerialDeviceError{EIO};
   }
   Advance();
+  // An 8250 takes a byte into a full holding register (an overrun); a
+  // driver's buffer says "try again".
+  if (kind != Kind::Uart8250 && Room() == 0) {
+    ++refusedWrites;
+    return false;
+  }
   if (!ClearToSend()) ++writesWithoutCts;
   if ((Status() & platform::kLineTransmitterIdle) != platform::kLineTransmitterIdle)
     ++writesWhileBusy;
 
   const std::int64_t now = NowNs();
-  std::int64_t leavesAt;
-  if (!holdingFull_ && now >= shiftEndNs_) {
-    shiftEndNs_ = now + kByteNs;
-    leavesAt = shiftEndNs_;
-  } else {
-    holdingFull_ = true;  // a second byte here would be an overrun
-    leavesAt = shiftEndNs_ + kByteNs;
+  std::int64_t leavesAt = kForever;
+  if (sent.size() < lineStopsAfter) {
+    leavesAt = std::max(lastLeaveNs_, now) + 1000000000 / lineBytesPerSecond;
+    lastLeaveNs_ = leavesAt;
   }
+  queue_.push_back(leavesAt);
+  mostQueued = std::max(mostQueued, queue_.size());
+  if (kind == Kind::Bridge && queue_.size() >= capacity) bridgeFull_ = true;
   sent.push_back(byte);
   sentAtUs.push_back(host_.nowUs);
+  leftAtUs.push_back(leavesAt == kForever ? kForever : leavesAt / 1000);
 
   if (byte == '\r' && previous_ == 'H') {
     ++probes;
-    if (answerAfterProbes > 0 && probes == answerAfterProbes)
+    if (answerAfterProbes > 0 && probes == answerAfterProbes && leavesAt != kForever)
       answerAtNs_ = leavesAt + answerDelayUs * 1000;
   }
   previous_ = byte;

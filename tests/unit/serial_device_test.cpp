@@ -134,6 +134,7 @@ TEST(TtySerialDeviceTest, WhatIsNoSerialLineIsNotAvailable) {
   EXPECT_FALSE(device.Open(pattern + "-missing")) << "no such device";
   std::filesystem::remove(pattern);
   EXPECT_THROW(device.LineStatus(), SerialDeviceError) << "not open";
+  EXPECT_THROW(device.OutputQueued(), SerialDeviceError) << "not open";
 }
 
 // With nobody reading, the driver's buffer fills: the holding register is
@@ -146,6 +147,8 @@ TEST_F(PtyTest, AFullBufferRefusesBytes) {
   ASSERT_LT(written, 1 << 20);
   EXPECT_EQ(device.LineStatus() & platform::kLineHoldingEmpty, 0);
   EXPECT_FALSE(device.WriteByte('x'));
+  // Its queue always reads 0, however much waits: it cannot tell.
+  EXPECT_EQ(device.OutputQueued(), platform::kQueueUnknown);
   ReadFar(4096);
   bool room = false;
   for (int tries = 0; tries < 200 && !room; ++tries) {
