@@ -18,7 +18,8 @@ EpromBytes EpromImage;
 namespace {
 
 constexpr int kMessagePause = 2000;
-constexpr int kDotsPerRow = 77;  // the inner window is 77 columns wide
+constexpr int kWindowColumns = 77;  // the main menu's inner window
+constexpr int kDotsPerRow = kWindowColumns;
 constexpr int kRecordsPerDot = 16;
 constexpr const char* kHexFileName = "KM3712.hex";
 
@@ -100,6 +101,17 @@ void WriteHexFile() {
   Delay(1000);
 }
 
+// A long device name (the stable names of USB adapters run to 60 and more)
+// gives way from the left, so that the message stays on its line.
+std::string PortUnavailableText() {
+  const std::string before = "Seriele poort ";
+  const std::string after = " is niet beschikbaar. - Druk een toets";
+  const std::size_t room = kWindowColumns - before.size() - after.size();
+  std::string name = SerialPortName();
+  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  return before + name + after;
+}
+
 // Choices 2 and 3; false when the link failed, after its message.
 bool SendToProgrammer(bool model201) {
   int dots = 0;
@@ -122,10 +134,9 @@ bool SendToProgrammer(bool model201) {
     }
     return true;
   } catch (const LinkFailure& failure) {
-    ReportFailure(
-        dots, failure.status == LinkStatus::PortUnavailable
-                  ? "Seriele poort " + SerialPortName() + " is niet beschikbaar. - Druk een toets"
-                  : std::string("Programmer reageert niet. - Druk een toets"));
+    ReportFailure(dots, failure.status == LinkStatus::PortUnavailable
+                            ? PortUnavailableText()
+                            : std::string("Programmer reageert niet. - Druk een toets"));
     return false;
   }
 }

@@ -468,6 +468,39 @@ TEST_F(ProgrammerLinkTest, AStalledLineIsGivenUpAfterItsLastMove) {
   }
 }
 
+// The message of a port that cannot be had keeps to its line in the window
+// (columns 2 to 78): a long device name gives way from the left.
+TEST_F(ProgrammerLinkTest, ALongPortNameGivesWayFromTheLeft) {
+  const std::string byId = "/dev/serial/by-id/";
+  struct Case {
+    std::string device;
+    std::string shown;
+  };
+  const std::string longest = byId + "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const Case cases[] = {
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {std::string(25, 'a'), std::string(25, 'a')},  // the most that fits
+      {"b" + std::string(25, 'a'), "..." + std::string(22, 'a')},
+      {longest, "..." + longest.substr(longest.size() - 22)},
+      {byId + std::string(300, 'c') + "-port0", "..." + std::string(16, 'c') + "-port0"},
+  };
+  for (const Case& c : cases) {
+    NewUart().available = false;
+    host.keys.clear();
+    host.Extended(scan::F5);
+    host.Extended(scan::F3);
+    ProgramResult result = Run({"--serial=" + c.device});
+    ASSERT_TRUE(result.keysExhausted) << c.device;
+    const std::string line = "Seriele poort " + c.shown + " is niet beschikbaar. - Druk een toets";
+    EXPECT_LE(line.size(), 77u);
+    EXPECT_EQ(Text(2, 6, 77), line + std::string(77 - std::min<std::size_t>(line.size(), 77), ' '))
+        << c.device << "\n"
+        << Dump();
+    EXPECT_EQ(Text(2, 7, 77), std::string(77, ' ')) << c.device << "\n" << Dump();
+    EXPECT_EQ(Uart().openedName, "") << "never opened";
+  }
+}
+
 // After a failure the user can try again, and the second transfer is whole.
 TEST_F(ProgrammerLinkTest, RetryAfterAFailureSendsTheWholeStream) {
   Uart().failAtByte = 3;  // the first try breaks off after "\x1b" "CO"
