@@ -19,8 +19,8 @@ constexpr std::size_t kMaxTextLength = 80;
 constexpr std::int64_t kStallBoundMs = 10000;
 constexpr std::int64_t kCtsBoundMs = 10000;
 // A device that cannot tell what it still holds, with its buffer full: a
-// bridge frees room in large steps (a pty pair joined by socat takes 12 KB
-// at a time), so a slow one shows no movement for long stretches.
+// bridge frees room in large steps (a pty pair joined by socat 12 KB at a
+// time), so a slow one shows no movement for long stretches.
 constexpr std::int64_t kBlindStallBoundMs = 60000;
 // Where the device tells its queue: about a second of line time in it, so
 // that the dots follow what has left.
