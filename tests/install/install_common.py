@@ -1,13 +1,15 @@
-"""What the install tests share: where the trees are, running a program,
-and the one-line summary."""
+"""What the install tests share: where the trees are, running a program and
+reading a man page."""
 
 import os
 import re
 import subprocess
 import sys
-import unittest
 
 sys.dont_write_bytecode = True
+# The one-line summary that ctest's log shows, as the other e2e tests print it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import run_tests  # noqa: E402,F401
 
 SOURCE_DIR = os.environ["KM3712_SOURCE_DIR"]
 BUILD_DIR = os.environ["KM3712_BUILD_DIR"]
@@ -53,13 +55,3 @@ def check_man_page_renders(test, page, name):
     text = re.sub(".\b", "", shown.stdout)
     test.assertIn("NAME\n       " + name + " - ", text)
     test.assertIn("km3712 " + VERSION, text.splitlines()[-1])
-
-
-def run_tests(name):
-    """unittest.main with a one-line summary at the end."""
-    program = unittest.main(module="__main__", exit=False, verbosity=2)
-    result = program.result
-    failed = len(result.failures) + len(result.errors)
-    passed = max(0, result.testsRun - failed - len(result.skipped))
-    print("%s: %d passed, %d failed, %d skipped" % (name, passed, failed, len(result.skipped)))
-    sys.exit(0 if result.wasSuccessful() else 1)
