@@ -6,6 +6,9 @@
 #include <string>
 
 #include "channels/real6.h"
+#include "progdata/eprom_decode.h"
+#include "progdata/eprom_image.h"
+#include "progdata/synth_word.h"
 
 enum class Real6Kind { Typed, Stepped, Bytes, Decoded };
 inline constexpr Real6Kind AllReal6Kinds[] = {Real6Kind::Typed, Real6Kind::Stepped,
@@ -59,19 +62,23 @@ inline Real6 RandomReal6(Real6Kind kind, std::mt19937_64& random) {
       return value;
     }
     case Real6Kind::Decoded: {
-      // As an EPROM's words are decoded: a frequency on the 5 kHz or the
-      // 6.25 kHz raster, read from its shortest exact decimal.
+      // What the EPROM decoder gives for the word of a frequency on the
+      // 5 kHz or the 6.25 kHz raster.
       static const int lows[] = {68, 146, 405, 440};
       const int band = static_cast<int>(random() % 4);
       const bool fine = random() % 2 == 0;
-      const std::int64_t units = random() % 4000;  // steps above the band's lower edge
+      const bool receive = random() % 2 == 0;
+      const std::int64_t units = 1 + random() % 4000;  // steps above the band's lower edge
       // in units of 0.00001 MHz: 5 kHz = 500, 6.25 kHz = 625
       const std::int64_t hundred_thousandths = lows[band] * 100000LL + units * (fine ? 625 : 500);
       std::string text = std::to_string(hundred_thousandths);
       text.insert(text.size() - 5, ".");
-      while (text.back() == '0') text.pop_back();
-      if (text.back() == '.') text.pop_back();
-      return ParseFreq(text);
+      const auto word = TryComputeSynthWord(ParseFreq(text), receive);
+      if (!word) return Real6{};
+      EpromBytes image = ErasedEprom();
+      PackSynthWord(image, 0, receive, false, *word);
+      const SlotDecode slot = DecodeSlot(&image[receive ? 0x400 : 0], receive);
+      return slot.found.empty() ? Real6{} : slot.found.front().value;
     }
   }
   return Real6{};
