@@ -122,10 +122,23 @@ constexpr Uint128 PowerOfTen(int n) {
   return p;
 }
 
+// What ParseFreq reads, with a text too large for a Real6 above every value
+// rather than 0, so that the readings of one form rise with D throughout.
+const Real6 AboveAll = [] {
+  Real6 r;
+  r.bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+  return r;
+}();
+
+Real6 Reading(const std::string& text) {
+  Real6 value;
+  return TryParseReal(text, value) ? value : AboveAll;
+}
+
 // ParseFreq reads longer texts of one form monotonically (each cut is), so the
 // smallest D whose reading is not below the target is the one candidate.
-template <typename Reading>
-bool Search(const Real6& target, Uint128 low, Uint128 high, Reading read, Uint128& found) {
+template <typename Read>
+bool Search(const Real6& target, Uint128 low, Uint128 high, Read read, Uint128& found) {
   if (read(high) < target) return false;
   while (low < high) {
     const Uint128 mid = low + (high - low) / 2;
@@ -136,7 +149,7 @@ bool Search(const Real6& target, Uint128 low, Uint128 high, Reading read, Uint12
     }
   }
   found = low;
-  return read(low) == target;
+  return read(low).bytes == target.bytes;
 }
 
 // Digits beyond 38 add nothing: ParseFreq stops taking them once N would
@@ -144,12 +157,12 @@ bool Search(const Real6& target, Uint128 low, Uint128 high, Reading read, Uint12
 // some.
 constexpr int MaxDigits = 39;
 
-// A text that reads back but whose exact value is another Real6 (such as
-// "120807129023.00" for 120807129022.875) would be reported on import as one
-// that does not come back; a longer one is taken instead.
-bool NamesOther(const std::string& text) {
+// The text reads back to the target. One whose exact value is another Real6
+// (such as "120807129023.00" for 120807129022.875) would be reported on
+// import as one that does not come back, so a longer one is taken instead.
+bool Gives(const std::string& text, const Real6& target) {
   Real6 named;
-  return NamesOtherReal6(text, named);
+  return ParseFreq(text).bytes == target.bytes && !NamesOtherReal6(text, named);
 }
 constexpr Uint128 LargestWhole = PowerOfTen(37) * 17;  // below the largest Real6
 
@@ -157,11 +170,11 @@ bool ShortestMagnitude(const Real6& target, int exponent10, std::string& text) {
   if (exponent10 >= -5 && exponent10 <= 11) {
     // Fixed point: the fewest decimals p; D below twice the next power of ten.
     for (int p = 0; p + exponent10 + 1 <= MaxDigits; ++p) {
-      const auto read = [&](Uint128 d) { return ParseFreq(FixedText(d, p)); };
+      const auto read = [&](Uint128 d) { return Reading(FixedText(d, p)); };
       const int digits = p + exponent10 + 1;
       const Uint128 high = digits == MaxDigits ? LargestWhole : 2 * PowerOfTen(digits);
       Uint128 d;
-      if (Search(target, 0, high, read, d) && !NamesOther(FixedText(d, p))) {
+      if (Search(target, 0, high, read, d) && Gives(FixedText(d, p), target)) {
         text = FixedText(d, p);
         return true;
       }
@@ -170,11 +183,11 @@ bool ShortestMagnitude(const Real6& target, int exponent10, std::string& text) {
   }
   for (int count = 1; count <= MaxDigits; ++count) {
     for (int e : {exponent10, exponent10 - 1, exponent10 + 1}) {
-      const auto read = [&](Uint128 d) { return ParseFreq(ScientificText(d, e)); };
+      const auto read = [&](Uint128 d) { return Reading(ScientificText(d, e)); };
       const Uint128 high = count == MaxDigits ? LargestWhole : PowerOfTen(count) - 1;
       Uint128 d;
       if (Search(target, PowerOfTen(count - 1), high, read, d) &&
-          !NamesOther(ScientificText(d, e))) {
+          Gives(ScientificText(d, e), target)) {
         text = ScientificText(d, e);
         return true;
       }

@@ -44,8 +44,10 @@ TEST(ShortestFreqText, WorkedValues) {
       // digits or more builds its digits on a grid of 8 units or coarser,
       // and the shorter ones fall on either side.
       {"89 90 99 99 8D 5C", "441.106249995529651641845703125", false},
-      // The largest: every way to it multiplies by a cut power of ten.
-      {"FF FF FF FF FF 7F", "170141183460314489226776631181521715200", false},
+      {"FF FF FF FF FF 7F", "1.701411834612e38", true},  // the largest
+      // Six bytes from a file, as rare among them as among stepped values.
+      {"69 42 A3 44 06 FD", "-0.00000011782370732565418391946110432400018908083438873291015625",
+       false},
   };
   for (const auto& c : cases) {
     const Real6 value = Hex(c.hex);
@@ -100,18 +102,37 @@ TEST(ShortestFreqText, EveryKindComesBackOrIsReported) {
         }
         continue;
       }
-      ++missed;
       ASSERT_NE(kind, Real6Kind::Typed) << text.text;
       ASSERT_NE(kind, Real6Kind::Decoded) << text.text;
-      Real6 named;
       if (value.IsZero()) {
-        EXPECT_EQ(text.text, "");
-      } else {
-        ASSERT_TRUE(NamesOtherReal6(text.text, named)) << text.text;
-        EXPECT_EQ(named.bytes, value.bytes) << text.text;
+        EXPECT_EQ(text.text, "");  // a zero with other bytes
+        continue;
       }
+      ++missed;
+      Real6 named;
+      ASSERT_TRUE(NamesOtherReal6(text.text, named)) << text.text;
+      EXPECT_EQ(named.bytes, value.bytes) << text.text;
     }
-    // Rare: about 1 in 20000 stepped values, 1 in 400 of any six bytes.
-    EXPECT_LE(missed, kind == Real6Kind::Bytes ? 20 : 2) << Real6KindName(kind);
+    // Rare: about 1 in 10000 stepped values or six random bytes.
+    EXPECT_LE(missed, 2) << Real6KindName(kind);
+  }
+}
+
+// Whatever a text of at most 8 characters reads as (with /S any number is
+// taken, exponents and all), some text gives those bytes back.
+TEST(ShortestFreqText, EveryShortTextComesBack) {
+  std::mt19937_64 random(8);
+  const char alphabet[] = "0123456789.e-+";
+  // Near the largest Real6, where longer texts of the same form overflow.
+  const char* near_the_top[] = {"145e36", "1.20e38", "15e37", "1.7e38"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string typed = i < 4 ? near_the_top[i] : "";
+    const int length = i < 4 ? 0 : 1 + static_cast<int>(random() % 8);
+    for (int j = 0; j < length; ++j) typed += alphabet[random() % (j == 0 ? 11 : 14)];
+    Real6 value;
+    if (!TryParseReal(typed, value)) continue;
+    const ExportText text = ShortestFreqText(value);
+    ASSERT_TRUE(text.exact) << typed;
+    ASSERT_EQ(ParseFreq(text.text).bytes, value.bytes) << typed << " " << text.text;
   }
 }
