@@ -1,6 +1,7 @@
 #include "channels/real6.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -219,6 +220,13 @@ Real6 Real6::FromBytes(const std::uint8_t* six) {
   Real6 r;
   for (int i = 0; i < 6; ++i) r.bytes[i] = six[i];
   return r;
+}
+
+double ToDouble(const Real6& x) {
+  const Unpacked u = Unpack(x);
+  if (u.exp == 0) return 0.0;
+  const double magnitude = std::ldexp(static_cast<double>(u.sig), u.exp - Bias - 39);
+  return u.negative ? -magnitude : magnitude;
 }
 
 Real6 Real6FromInt(std::int32_t value) {

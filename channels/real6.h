@@ -27,6 +27,9 @@ struct Real6 {
 // Exact conversion of a 32-bit signed integer.
 Real6 Real6FromInt(std::int32_t value);
 
+// The exact value as a double (40 significant bits fit in 53).
+double ToDouble(const Real6& x);
+
 Real6 operator+(const Real6& a, const Real6& b);
 Real6 operator-(const Real6& a, const Real6& b);
 Real6 operator*(const Real6& a, const Real6& b);

@@ -4,15 +4,6 @@ namespace {
 
 using namespace synth;
 
-// The frequency the synthesizer runs at; empty for the transmit gaps.
-std::optional<Real6> OffsetFrequency(const Real6& f, bool receive) {
-  if (receive) return f < k100 ? f + kRxOffset : f - kRxOffset;
-  if (f < k100) return f - kTwenty;
-  if ((k100 < f && f < k200) || (k400 < f && f < k440)) return f + kTwenty;
-  if (f >= k440) return f - kTwenty;
-  return std::nullopt;
-}
-
 // 6.25 kHz when the part of x below 1 kHz, raised by 0.1 kHz so that a
 // value a hair low still lands right, is at least 0.5 kHz.
 Real6 ChannelStep(const Real6& x) {
@@ -24,12 +15,24 @@ Real6 ChannelStep(const Real6& x) {
 
 }  // namespace
 
+std::optional<Real6> OffsetFrequency(const Real6& f, bool receive) {
+  if (receive) return f < k100 ? f + kRxOffset : f - kRxOffset;
+  if (f < k100) return f - kTwenty;
+  if ((k100 < f && f < k200) || (k400 < f && f < k440)) return f + kTwenty;
+  if (f >= k440) return f - kTwenty;
+  return std::nullopt;
+}
+
+std::int32_t SynthModulus(const Real6& f, bool receive) {
+  return f < k300 ? (receive ? 80 : 64) : 128;
+}
+
 std::optional<SynthWord> TryComputeSynthWord(const Real6& f, bool receive) {
   if (f.IsZero()) return SynthWord{};
   const std::optional<Real6> offset = OffsetFrequency(f, receive);
   if (!offset) return std::nullopt;
   const Real6 x = *offset;
-  const std::int32_t modulus = f < k300 ? (receive ? 80 : 64) : 128;
+  const std::int32_t modulus = SynthModulus(f, receive);
   const Real6 m = Real6FromInt(modulus);
   const Real6 step = ChannelStep(x);
   const Real6 reference = receive ? kRxReference : kTxReference;

@@ -32,6 +32,14 @@ struct SynthWord {
   std::int16_t RefDivider = 0, SwallowCount = 0, MainDivider = 0;
 };
 
+// The frequency the synthesizer runs at: f moved by 20 MHz (transmit) or
+// 21.4 MHz (receive); empty for a transmit frequency of exactly 100 MHz or
+// from 200 to 400 MHz, which have no rule.
+std::optional<Real6> OffsetFrequency(const Real6& f, bool receive);
+
+// The divider's modulus: 64 (transmit) or 80 (receive) below 300 MHz, else 128.
+std::int32_t SynthModulus(const Real6& f, bool receive);
+
 // Empty when no word exists: a transmit frequency with no offset rule
 // (exactly 100 MHz, or 200 to 400 MHz inclusive), or a frequency so far out
 // that the dividers leave the 32-bit range. Each field keeps the low 16 bits

@@ -1,0 +1,88 @@
+// check: the findings of show for any number of lists, one line each, and
+// the test-channel files they need.
+#include <string>
+#include <vector>
+
+#include "progdata/eprom_image.h"
+#include "progdata/findings.h"
+#include "tool/command.h"
+#include "tool/messages.h"
+#include "tool/tool_args.h"
+#include "tool/tool_files.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Gebruik: km3712-tool check LIJST.km3... [--test-dir=MAP]\n"
+    "\n"
+    "Controleert elke lijst en schrijft per bevinding een regel op standaarduitvoer:\n"
+    "  LIJST: kanaal N zenden|ontvangen F MHz: reden\n"
+    "voor een frequentie buiten de band van haar richting, zonder\n"
+    "synthesizerinstelling of niet op het stapraster; verder een regel voor een\n"
+    "richting waarvan de kanalen niet in een band liggen en voor een\n"
+    "testkanaalbestand dat de lijst nodig heeft maar dat ontbreekt of ongeldig is.\n"
+    "\n"
+    "      --test-dir=MAP  waar de testkanaalbestanden staan (standaard de huidige map)\n"
+    "  -h, --help          deze tekst\n"
+    "\n"
+    "Afsluitstatus: 0 geen bevindingen; 1 wel bevindingen; 2 een lijst ontbreekt of\n"
+    "is onleesbaar (de andere worden wel gecontroleerd).\n"
+    "\n"
+    "Voorbeeld: alle lijsten van een map\n"
+    "  km3712-tool check lijsten/*.km3 --test-dir=lijsten\n";
+
+const char* DirectionName(bool receive) { return receive ? "ontvangen" : "zenden"; }
+
+// The findings of one readable list; true when there were any.
+bool CheckList(const std::string& list, const ChannelTableRecord& table,
+               const std::string& testDir) {
+  bool found = false;
+  auto line = [&](const std::string& text) {
+    PrintLine(list + ": " + text);
+    found = true;
+  };
+  for (const Finding& finding : ListFindings(table)) {
+    line("kanaal " + std::to_string(finding.channel) + " " + DirectionName(finding.receive) + " " +
+         FreqText(finding.freq) + " MHz: " + finding.reason);
+  }
+  for (const bool receive : {false, true}) {
+    const std::string spread = BandSpread(table, receive);
+    if (!spread.empty())
+      line(std::string(DirectionName(receive)) + ": de kanalen liggen niet in een band (" +
+           spread + ")");
+  }
+  const TestFileSet tests = ReadTestFiles(testDir, table);
+  for (const bool receive : {false, true}) {
+    const int needed = NeededTestFile(table, receive);
+    if (needed < 0 || tests.files[needed].read == ListFileRead::Ok) continue;
+    line(std::string(DirectionName(receive)) + ": testkanaalbestand " + tests.paths[needed] + " " +
+         tests.problems[needed]);
+  }
+  return found;
+}
+
+int RunCheck(const ToolCommand& command, const std::vector<std::string>& args) {
+  ToolArgs parsed;
+  if (!ParseToolArgs(command, args, {{"test-dir", 0, true}}, parsed)) return ExitNotDone;
+  if (parsed.help) return PrintHelp(command);
+  if (parsed.operands.empty()) return UsageError(command, "geen lijst opgegeven");
+  const std::string testDir = parsed.Value("test-dir").value_or(".");
+  if (parsed.Has("test-dir") && !CheckDirectory(testDir)) return ExitNotDone;
+
+  bool unreadable = false, found = false;
+  for (const std::string& list : parsed.operands) {
+    ChannelTableRecord table;
+    if (!ReadListArgument(list, table)) {
+      unreadable = true;
+      continue;
+    }
+    found = CheckList(list, table, testDir) || found;
+  }
+  if (unreadable) return ExitNotDone;
+  return found ? ExitFindings : ExitClean;
+}
+
+}  // namespace
+
+extern const ToolCommand CheckCommand{"check", "bevindingen van lijsten, een regel per bevinding",
+                                      kHelp, RunCheck};

@@ -1,0 +1,28 @@
+// One command of km3712-tool: its name, its help and the function that runs
+// it. The commands are listed in command_table.cpp.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The cmp convention: scripts can rely on the status alone.
+enum ExitStatus : int {
+  ExitClean = 0,     // done, nothing to report
+  ExitFindings = 1,  // done, with findings or warnings
+  ExitNotDone = 2,   // not done: nothing was written
+};
+
+struct ToolCommand {
+  const char* name;
+  const char* summary;  // one line in the overview of --help
+  const char* help;     // `km3712-tool NAME --help`: usage lines first
+  int (*run)(const ToolCommand& command, const std::vector<std::string>& args);
+};
+
+// In the order the overview lists them.
+std::span<const ToolCommand* const> ToolCommands();
+
+// Null when there is no command of that name.
+const ToolCommand* FindToolCommand(std::string_view name);

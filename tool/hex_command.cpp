@@ -1,0 +1,195 @@
+// hex: the EPROM image of one or more lists, as F5 builds it, into Intel HEX
+// or a 32 KB binary.
+#include <set>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "progdata/eprom_image.h"
+#include "progdata/findings.h"
+#include "progdata/hex_stream.h"
+#include "progdata/image_sums.h"
+#include "tool/command.h"
+#include "tool/messages.h"
+#include "tool/tool_args.h"
+#include "tool/tool_files.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Gebruik: km3712-tool hex LIJST.km3 [-o BESTAND|-] [--format=hex|bin] [--test-dir=MAP]\n"
+    "                         [--end-record=kort|standaard]\n"
+    "         km3712-tool hex LIJST.km3... --out-dir=MAP [OPTIES]\n"
+    "\n"
+    "Maakt het EPROM-beeld van een kanaallijst zoals F5 het maakt: dezelfde\n"
+    "synthesizerwoorden en per richting hetzelfde testkanaalbestand.\n"
+    "\n"
+    "  -o, --output=BESTAND    schrijf naar BESTAND; - is standaarduitvoer\n"
+    "                          (standaard KM3712.hex, met --format=bin KM3712.bin)\n"
+    "      --out-dir=MAP       een bestand per lijst: MAP/NAAM.hex of MAP/NAAM.bin\n"
+    "      --format=hex        Intel HEX, byte voor byte wat F5, F1 in KM3712.hex\n"
+    "                          schrijft (standaard)\n"
+    "      --format=bin        de 32768 bytes van het beeld, offset 0 eerst, zoals een\n"
+    "                          USB-programmer een EPROM van 32 KB laadt\n"
+    "      --end-record=kort   eindrecord \":00000001\", zoals F5 het schrijft (standaard)\n"
+    "      --end-record=standaard\n"
+    "                          eindrecord \":00000001FF\", voor programma's die dat eisen\n"
+    "      --test-dir=MAP      waar VHF1TEST.KM3, VHF2TEST.KM3 en UHFTEST.KM3 staan\n"
+    "                          (standaard de huidige map)\n"
+    "  -h, --help              deze tekst\n"
+    "\n"
+    "Een bestaand uitvoerbestand wordt pas vervangen als het nieuwe compleet is.\n"
+    "Na elk beeld een regel op standaardfout: de lijst, het aantal gebruikte zend-\n"
+    "en ontvangkanalen, het testkanaalbestand per richting, de 16-bits som van alle\n"
+    "32768 bytes (zoals een programmer die toont) en de CRC-32.\n"
+    "\n"
+    "Afsluitstatus: 0 klaar; 1 klaar met waarschuwingen (een testkanaalbestand\n"
+    "ontbreekt, een kanaal zonder synthesizerinstelling); 2 niet gedaan: niets\n"
+    "geschreven.\n"
+    "\n"
+    "Voorbeelden:\n"
+    "  km3712-tool hex klant.km3 --format=bin -o klant.bin\n"
+    "  km3712-tool hex lijsten/*.km3 --out-dir=eproms --test-dir=testkanalen\n";
+
+const char* DirectionName(bool receive) { return receive ? "ontvangen" : "zenden"; }
+
+int UsedChannels(const ChannelTableRecord& table, bool receive) {
+  int used = 0;
+  for (const Real6& f : table.Direction(receive)) used += f.IsZero() ? 0 : 1;
+  return used;
+}
+
+std::string TestUseText(const TestUse& use) {
+  switch (use.slots) {
+    case TestSlots::NotNeeded:
+      return "geen";
+    case TestSlots::Packed:
+      return TestFileNames[use.file];
+    case TestSlots::Missing:
+      return std::string(TestFileNames[use.file]) + " niet gevonden";
+    case TestSlots::Invalid:
+      return std::string(TestFileNames[use.file]) + " ongeldig";
+    case TestSlots::Skipped:
+      return "overgeslagen";
+  }
+  return {};
+}
+
+// What is said about one image once it is written: its warnings, each with
+// the file it is about, and the summary.
+struct ListImage {
+  std::string list;
+  std::vector<std::pair<std::string, std::string>> warnings;
+  std::string summary;
+};
+
+// Builds one list's image and its output; false after a message when the
+// list is unusable.
+bool BuildOne(const std::string& list, const std::string& testDir, bool binary,
+              EndRecordForm end, std::string outputPath, std::vector<ToolOutput>& outputs,
+              std::vector<ListImage>& images) {
+  ChannelTableRecord table;
+  if (!ReadListArgument(list, table)) return false;
+  const TestFileSet tests = ReadTestFiles(testDir, table);
+  const EpromBuild build = MakeEpromImage(table, tests.files);
+  ListImage said{list, {}, {}};
+
+  if (const TestUse* failed = build.FailedTest()) {
+    const bool both = failed == &build.transmit && build.receive.slots == TestSlots::Skipped;
+    said.warnings.emplace_back(tests.paths[failed->file],
+                               tests.problems[failed->file] + "; de testkanalen voor " +
+                                   (both ? "zenden en ontvangen"
+                                         : DirectionName(failed == &build.receive)) +
+                                   " van " + list + " blijven leeg");
+  }
+  for (int n = 0; n < ChannelCount; ++n) {
+    for (const bool receive : {false, true}) {
+      const Real6& f = table.Direction(receive)[n];
+      if (TryComputeSynthWord(f, receive)) continue;
+      said.warnings.emplace_back(list, "kanaal " + std::to_string(n) + " " +
+                                           DirectionName(receive) + " " + FreqText(f) +
+                                           " MHz: geen synthesizerinstelling; het EPROM krijgt "
+                                           "0, 0, 0");
+    }
+  }
+
+  ToolOutput output;
+  output.path = std::move(outputPath);
+  if (binary)
+    output.bytes.assign(build.image.begin(), build.image.end());
+  else
+    output.bytes = HexFileContents(build.image, end);
+  outputs.push_back(std::move(output));
+
+  said.summary = std::to_string(UsedChannels(table, false)) + " zendkanalen, " +
+                 std::to_string(UsedChannels(table, true)) + " ontvangkanalen; testkanalen zenden " +
+                 TestUseText(build.transmit) + ", ontvangen " + TestUseText(build.receive) +
+                 "; som " + Hex16(ImageSum16(build.image)) + ", CRC-32 " +
+                 Hex32(Crc32(build.image.data(), build.image.size()));
+  images.push_back(std::move(said));
+  return true;
+}
+
+int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
+  ToolArgs parsed;
+  if (!ParseToolArgs(command, args,
+                     {{"output", 'o', true},
+                      {"out-dir", 0, true},
+                      {"format", 0, true},
+                      {"end-record", 0, true},
+                      {"test-dir", 0, true}},
+                     parsed))
+    return ExitNotDone;
+  if (parsed.help) return PrintHelp(command);
+  if (parsed.operands.empty()) return UsageError(command, "geen lijst opgegeven");
+
+  const int format = ChooseValue(command, "format", parsed.Value("format").value_or("hex"),
+                                 {"hex", "bin"});
+  if (format < 0) return ExitNotDone;
+  const bool binary = format == 1;
+  const int endChoice = ChooseValue(command, "end-record",
+                                    parsed.Value("end-record").value_or("kort"),
+                                    {"kort", "standaard"});
+  if (endChoice < 0) return ExitNotDone;
+  if (binary && parsed.Has("end-record"))
+    return UsageError(command, "'--end-record' geldt alleen voor --format=hex");
+  const EndRecordForm end = endChoice == 1 ? EndRecordForm::Standard : EndRecordForm::Short;
+
+  const std::optional<std::string> outDir = parsed.Value("out-dir");
+  if (outDir && parsed.Has("output"))
+    return UsageError(command, "'-o' en '--out-dir' gaan niet samen");
+  if (!outDir && parsed.operands.size() > 1)
+    return UsageError(command, "meer dan een lijst vraagt '--out-dir=MAP'");
+  const std::string testDir = parsed.Value("test-dir").value_or(".");
+  if (parsed.Has("test-dir") && !CheckDirectory(testDir)) return ExitNotDone;
+  if (outDir && !CheckDirectory(*outDir)) return ExitNotDone;
+
+  const char* extension = binary ? ".bin" : ".hex";
+  std::vector<ToolOutput> outputs;
+  std::vector<ListImage> images;
+  std::set<std::string> targets;
+  for (const std::string& list : parsed.operands) {
+    const std::string target =
+        outDir ? *outDir + "/" + ListBaseName(list) + extension
+               : parsed.Value("output").value_or(std::string("KM3712") + extension);
+    if (!targets.insert(target).second) {
+      Report(list, "zou " + target + " schrijven, dat een andere lijst al krijgt");
+      return ExitNotDone;
+    }
+    if (!BuildOne(list, testDir, binary, end, target, outputs, images)) return ExitNotDone;
+  }
+  // Warnings about images that were not written would only confuse.
+  if (!WriteOutputs(outputs)) return ExitNotDone;
+  bool warned = false;
+  for (const ListImage& image : images) {
+    for (const auto& [file, text] : image.warnings) Report(file, text);
+    warned = warned || !image.warnings.empty();
+    Report(image.list, image.summary);
+  }
+  return warned ? ExitFindings : ExitClean;
+}
+
+}  // namespace
+
+extern const ToolCommand HexCommand{"hex", "het EPROM-beeld van een lijst als Intel HEX of binair",
+                                    kHelp, RunHex};

@@ -1,0 +1,65 @@
+#include "tool/tool.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tool/command.h"
+#include "tool/messages.h"
+
+namespace {
+
+void PrintOverview(std::FILE* stream) {
+  std::string text = std::string("Gebruik: ") + ToolName +
+                     " OPDRACHT [OPTIES] [BESTAND...]\n"
+                     "Het werk van km3712 vanaf de opdrachtregel, zonder scherm.\n\n"
+                     "Opdrachten:\n";
+  for (const ToolCommand* command : ToolCommands()) {
+    std::string name = command->name;
+    name.resize(10, ' ');
+    text += "  " + name + command->summary + "\n";
+  }
+  text += std::string("\n  --help     deze tekst\n  --version  de versie\n\n") +
+          "Meer over een opdracht: " + ToolName +
+          " OPDRACHT --help\n\n"
+          "Afsluitstatus: 0 klaar, niets te melden; 1 klaar, met bevindingen of\n"
+          "waarschuwingen; 2 niet gedaan (dan is niets geschreven).\n";
+  std::fputs(text.c_str(), stream);
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv) {
+  // A file size limit then makes a write fail with a message instead of
+  // ending the program half-way.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintOverview(stderr);
+    return ExitNotDone;
+  }
+  const std::string_view first = args[0];
+  if (first == "--help" || first == "-h") {
+    PrintOverview(stdout);
+    return ExitClean;
+  }
+  if (first == "--version") {
+    std::printf("%s %s\n", ToolName, KM3712_VERSION);
+    return ExitClean;
+  }
+  const ToolCommand* command = FindToolCommand(first);
+  if (command == nullptr) {
+    std::fprintf(stderr, "%s: onbekende opdracht '%s'\nProbeer '%s --help'.\n", ToolName,
+                 args[0].c_str(), ToolName);
+    return ExitNotDone;
+  }
+  int status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Report("standaarduitvoer", "kan niet worden geschreven");
+    status = ExitNotDone;
+  }
+  return status;
+}

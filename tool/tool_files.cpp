@@ -1,0 +1,179 @@
+#include "tool/tool_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "listfile/list_file_access.h"
+#include "listfile/safe_file.h"
+#include "tool/messages.h"
+
+namespace {
+
+std::string StandardOutputName() { return "standaarduitvoer"; }
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a list or test-channel file gave nothing.
+std::string ReadProblem(const std::string& path, ListFileRead read, int error) {
+  if (read == ListFileRead::Missing) {
+    if (error == EINVAL) return "is geen gewoon bestand";
+    return ErrorText(error);
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    const long long size = st.st_size;
+    if (size % ListPairBytes != 0)
+      return "is geen lijstbestand: " + std::to_string(size) + " bytes, geen veelvoud van 12";
+    if (size > ListFileBytes)
+      return "is geen lijstbestand: " + std::to_string(size) + " bytes, meer dan 128 kanalen";
+  }
+  return "kan niet worden gelezen";
+}
+
+// Why a file cannot take the new contents, seen from outside.
+std::string WriteProblem(const std::string& path, int error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "is een map";
+    if (!S_ISREG(st.st_mode)) return "is geen gewoon bestand";
+    if (ReadOnlyFile(st) || access(path.c_str(), W_OK) != 0) return "is alleen-lezen";
+  }
+  const std::string dir = DirectoryOf(path);
+  if (stat(dir.c_str(), &st) != 0) return "map " + dir + " bestaat niet";
+  if (!S_ISDIR(st.st_mode)) return dir + " is geen map";
+  if (ReadOnlyFile(st) || access(dir.c_str(), W_OK | X_OK) != 0)
+    return "map " + dir + " is niet schrijfbaar";
+  return error != 0 ? ErrorText(error) : "onbekende fout";
+}
+
+bool WriteStandardOutput(const std::string& bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+      std::fflush(stdout) != 0) {
+    Report(StandardOutputName(), "kan niet worden geschreven: " + ErrorText(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadListArgument(const std::string& path, ChannelTableRecord& table) {
+  std::vector<ChannelPair> pairs;
+  const ListFileRead read =
+      ReadChannelPairs(path, pairs, ChannelCount, LongerFile::Invalid, ListAccess::ReadOnly);
+  const int error = errno;
+  if (read != ListFileRead::Ok) {
+    Report(path, ReadProblem(path, read, error));
+    return false;
+  }
+  table = ChannelTableRecord{};
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    table.TxFreq[k] = pairs[k][0];
+    table.RxFreq[k] = pairs[k][1];
+  }
+  return true;
+}
+
+TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table) {
+  TestFileSet set;
+  for (const bool receive : {false, true}) {
+    const int needed = NeededTestFile(table, receive);
+    if (needed < 0 || !set.paths[needed].empty()) continue;
+    const std::string path = dir == "." ? TestFileNames[needed] : dir + "/" + TestFileNames[needed];
+    set.paths[needed] = FindListFile(path);
+    TestChannelFile& file = set.files[needed];
+    file.read = ReadChannelPairs(path, file.pairs, ChannelCount, LongerFile::FirstPairs,
+                                 ListAccess::ReadOnly);
+    const int error = errno;
+    if (file.read != ListFileRead::Ok)
+      set.problems[needed] = ReadProblem(set.paths[needed], file.read, error);
+  }
+  return set;
+}
+
+bool CheckDirectory(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    Report(path, ErrorText(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    Report(path, "is geen map");
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    Report(path, ErrorText(errno));
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      Report(path, ErrorText(error));
+      return false;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() > limit) {
+      close(fd);
+      Report(path, "is te groot voor een EPROM-beeld");
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteOutputs(const std::vector<ToolOutput>& outputs) {
+  std::vector<std::unique_ptr<SafeFile>> files;
+  for (const ToolOutput& output : outputs) {
+    files.push_back(std::make_unique<SafeFile>());
+    if (output.path == "-") continue;
+    errno = 0;
+    if (!files.back()->Open(output.path) || !files.back()->Write(output.bytes)) {
+      const int error = errno;
+      Report(output.path, "kan niet worden geschreven: " + WriteProblem(output.path, error));
+      return false;  // the files opened so far are dropped: nothing written
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i].path == "-") {
+      if (!WriteStandardOutput(outputs[i].bytes)) return false;
+      continue;
+    }
+    errno = 0;
+    if (!files[i]->Commit()) {
+      Report(outputs[i].path, "kan niet worden geschreven: " + WriteProblem(outputs[i].path, errno));
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ListBaseName(const std::string& path) {
+  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  if (base.size() > 4) {
+    std::string ext = base.substr(base.size() - 4);
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ext == ".km3") base.resize(base.size() - 4);
+  }
+  return base;
+}

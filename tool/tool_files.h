@@ -1,0 +1,42 @@
+// The files of km3712-tool: lists and test-channel files read, outputs
+// written whole or not at all. Every failure is reported with the file's
+// name before false is returned.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "channels/channel_list.h"
+#include "progdata/eprom_image.h"
+
+// A list named on the command line: at most 128 whole channels. A read-only
+// list is read; the screens alone count it as absent.
+bool ReadListArgument(const std::string& path, ChannelTableRecord& table);
+
+// The test-channel files the table needs, read from dir and found whatever
+// the case of their names, as F5 finds them.
+struct TestFileSet {
+  TestChannelFiles files;
+  std::array<std::string, TestFileCount> paths;  // as shown in messages
+  std::array<std::string, TestFileCount> problems;  // why a needed file gave nothing
+};
+TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table);
+
+// False after a message when path is not a directory one can read.
+bool CheckDirectory(const std::string& path);
+
+// The whole of a file, up to limit bytes (more is an error).
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
+
+struct ToolOutput {
+  std::string path;  // "-" for standard output
+  std::string bytes;
+};
+
+// Every output goes to a temporary file first; only when all are complete do
+// they take their names, so a failure leaves every existing file as it was.
+bool WriteOutputs(const std::vector<ToolOutput>& outputs);
+
+// "LIST" of "dir/LIST.km3", whatever the case of the extension.
+std::string ListBaseName(const std::string& path);
