@@ -86,4 +86,3 @@ ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<ChannelPa
   pairs = DecodeChannelPairs(bytes.data(), pairCount);
   return ListFileRead::Ok;
 }
-

@@ -29,4 +29,3 @@ enum class ListAccess { ReadWrite, ReadOnly };
 ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<ChannelPair>& pairs,
                               std::size_t maxPairs, LongerFile longer = LongerFile::Invalid,
                               ListAccess access = ListAccess::ReadWrite);
-

@@ -73,9 +73,8 @@ std::vector<Finding> FrequencyFindings(int channel, bool receive, const Real6& f
   const double back = GivenBack(*word, f, *x, receive);
   if (std::fabs(back - ToDouble(f)) > kRasterTolerance) {
     const bool step6k25 = word->RefDivider == 100 || word->RefDivider == 672;
-    add(FindingKind::OffRaster, std::string("niet op het raster van ") +
-                                    (step6k25 ? "6,25" : "5") + " kHz: het EPROM geeft " +
-                                    Mhz(back, 5));
+    add(FindingKind::OffRaster, std::string("niet op het raster van ") + (step6k25 ? "6,25" : "5") +
+                                    " kHz: het EPROM geeft " + Mhz(back, 5));
   }
   return findings;
 }
@@ -117,7 +116,7 @@ std::string BandSpread(const ChannelTableRecord& table, bool receive) {
     text += BandText(b) + ": " + std::to_string(it->second);
   }
   if (const auto it = counts.find(-1); it != counts.end())
-    text += (text.empty() ? "" : ", ") + std::string("buiten elke band: ") +
-            std::to_string(it->second);
+    text +=
+        (text.empty() ? "" : ", ") + std::string("buiten elke band: ") + std::to_string(it->second);
   return text;
 }

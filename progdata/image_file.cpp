@@ -81,7 +81,8 @@ bool ReadHex(std::string_view text, EpromBytes& image, std::string& error) {
           error = where + "adresrecord zonder twee bytes";
           return false;
         }
-        base = static_cast<std::uint32_t>((payload[0] << 8) | payload[1]) << (record[3] == 2 ? 4 : 16);
+        base = static_cast<std::uint32_t>((payload[0] << 8) | payload[1])
+               << (record[3] == 2 ? 4 : 16);
         break;
       case 0x03:
       case 0x05:

@@ -48,8 +48,8 @@ bool CheckList(const std::string& list, const ChannelTableRecord& table,
   for (const bool receive : {false, true}) {
     const std::string spread = BandSpread(table, receive);
     if (!spread.empty())
-      line(std::string(DirectionName(receive)) + ": de kanalen liggen niet in een band (" +
-           spread + ")");
+      line(std::string(DirectionName(receive)) + ": de kanalen liggen niet in een band (" + spread +
+           ")");
   }
   const TestFileSet tests = ReadTestFiles(testDir, table);
   for (const bool receive : {false, true}) {

@@ -1,8 +1,8 @@
 // hex: the EPROM image of one or more lists, as F5 builds it, into Intel HEX
 // or a 32 KB binary.
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "progdata/eprom_image.h"
@@ -85,8 +85,8 @@ struct ListImage {
 
 // Builds one list's image and its output; false after a message when the
 // list is unusable.
-bool BuildOne(const std::string& list, const std::string& testDir, bool binary,
-              EndRecordForm end, std::string outputPath, std::vector<ToolOutput>& outputs,
+bool BuildOne(const std::string& list, const std::string& testDir, bool binary, EndRecordForm end,
+              std::string outputPath, std::vector<ToolOutput>& outputs,
               std::vector<ListImage>& images) {
   ChannelTableRecord table;
   if (!ReadListArgument(list, table)) return false;
@@ -96,11 +96,11 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary,
 
   if (const TestUse* failed = build.FailedTest()) {
     const bool both = failed == &build.transmit && build.receive.slots == TestSlots::Skipped;
-    said.warnings.emplace_back(tests.paths[failed->file],
-                               tests.problems[failed->file] + "; de testkanalen voor " +
-                                   (both ? "zenden en ontvangen"
-                                         : DirectionName(failed == &build.receive)) +
-                                   " van " + list + " blijven leeg");
+    said.warnings.emplace_back(
+        tests.paths[failed->file],
+        tests.problems[failed->file] + "; de testkanalen voor " +
+            (both ? "zenden en ontvangen" : DirectionName(failed == &build.receive)) + " van " +
+            list + " blijven leeg");
   }
   for (int n = 0; n < ChannelCount; ++n) {
     for (const bool receive : {false, true}) {
@@ -122,9 +122,10 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary,
   outputs.push_back(std::move(output));
 
   said.summary = std::to_string(UsedChannels(table, false)) + " zendkanalen, " +
-                 std::to_string(UsedChannels(table, true)) + " ontvangkanalen; testkanalen zenden " +
-                 TestUseText(build.transmit) + ", ontvangen " + TestUseText(build.receive) +
-                 "; som " + Hex16(ImageSum16(build.image)) + ", CRC-32 " +
+                 std::to_string(UsedChannels(table, true)) +
+                 " ontvangkanalen; testkanalen zenden " + TestUseText(build.transmit) +
+                 ", ontvangen " + TestUseText(build.receive) + "; som " +
+                 Hex16(ImageSum16(build.image)) + ", CRC-32 " +
                  Hex32(Crc32(build.image.data(), build.image.size()));
   images.push_back(std::move(said));
   return true;
@@ -143,13 +144,12 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   if (parsed.help) return PrintHelp(command);
   if (parsed.operands.empty()) return UsageError(command, "geen lijst opgegeven");
 
-  const int format = ChooseValue(command, "format", parsed.Value("format").value_or("hex"),
-                                 {"hex", "bin"});
+  const int format =
+      ChooseValue(command, "format", parsed.Value("format").value_or("hex"), {"hex", "bin"});
   if (format < 0) return ExitNotDone;
   const bool binary = format == 1;
-  const int endChoice = ChooseValue(command, "end-record",
-                                    parsed.Value("end-record").value_or("kort"),
-                                    {"kort", "standaard"});
+  const int endChoice = ChooseValue(
+      command, "end-record", parsed.Value("end-record").value_or("kort"), {"kort", "standaard"});
   if (endChoice < 0) return ExitNotDone;
   if (binary && parsed.Has("end-record"))
     return UsageError(command, "'--end-record' geldt alleen voor --format=hex");

@@ -56,8 +56,8 @@ int RunShow(const ToolCommand& command, const std::vector<std::string>& args) {
   if (!ParseToolArgs(command, args, {{"all", 0, false}}, parsed)) return ExitNotDone;
   if (parsed.help) return PrintHelp(command);
   if (parsed.operands.size() != 1)
-    return UsageError(command, parsed.operands.empty() ? "geen lijst opgegeven"
-                                                       : "een lijst tegelijk");
+    return UsageError(command,
+                      parsed.operands.empty() ? "geen lijst opgegeven" : "een lijst tegelijk");
   ChannelTableRecord table;
   if (!ReadListArgument(parsed.operands[0], table)) return ExitNotDone;
 

@@ -13,8 +13,8 @@
 #include "tool/command.h"
 
 struct ToolOption {
-  const char* name;        // without the dashes
-  char shortName;          // 0 for none
+  const char* name;  // without the dashes
+  char shortName;    // 0 for none
   bool takesValue;
 };
 

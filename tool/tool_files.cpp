@@ -161,7 +161,8 @@ bool WriteOutputs(const std::vector<ToolOutput>& outputs) {
     }
     errno = 0;
     if (!files[i]->Commit()) {
-      Report(outputs[i].path, "kan niet worden geschreven: " + WriteProblem(outputs[i].path, errno));
+      Report(outputs[i].path,
+             "kan niet worden geschreven: " + WriteProblem(outputs[i].path, errno));
       return false;
     }
   }

@@ -18,7 +18,7 @@ bool ReadListArgument(const std::string& path, ChannelTableRecord& table);
 // the case of their names, as F5 finds them.
 struct TestFileSet {
   TestChannelFiles files;
-  std::array<std::string, TestFileCount> paths;  // as shown in messages
+  std::array<std::string, TestFileCount> paths;     // as shown in messages
   std::array<std::string, TestFileCount> problems;  // why a needed file gave nothing
 };
 TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table);
