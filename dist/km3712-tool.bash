@@ -26,7 +26,7 @@ _km3712_tool() {
         hex) options="-o --format= --test-dir= --end-record= --out-dir= --help" ;;
         show) options="--all --help" ;;
         check) options="--test-dir= --help" ;;
-        sum) options="--help" ;;
+        sum) options="--format= --help" ;;
         decode) options="-o --format= --zend-band= --test-list= --help" ;;
         verify) options="--test-dir= --format= --help" ;;
         export) options="-o --chirp --semicolon --help" ;;
@@ -41,7 +41,7 @@ _km3712_tool() {
             return
             ;;
         --format)
-            if [[ $command == hex ]]; then
+            if [[ $command == hex || $command == sum ]]; then
                 COMPREPLY=($(compgen -W "hex bin" -- "$cur"))
             else
                 COMPREPLY=($(compgen -W "hex srec bin intel motorola aomf ascii-hex

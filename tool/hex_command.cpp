@@ -24,7 +24,7 @@ constexpr const char* kHelp =
     "Maakt het EPROM-beeld van een kanaallijst zoals F5 het maakt: dezelfde\n"
     "synthesizerwoorden en per richting hetzelfde testkanaalbestand.\n"
     "\n"
-    "  -o, --output=BESTAND    schrijf naar BESTAND; - is standaarduitvoer\n"
+    "  -o BESTAND              schrijf naar BESTAND; - is standaarduitvoer\n"
     "                          (standaard KM3712.hex, met --format=bin KM3712.bin)\n"
     "      --out-dir=MAP       een bestand per lijst: MAP/NAAM.hex of MAP/NAAM.bin\n"
     "      --format=hex        Intel HEX, byte voor byte wat F5, F1 in KM3712.hex\n"

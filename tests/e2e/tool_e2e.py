@@ -141,7 +141,7 @@ class Images(ToolCase):
         self.assertEqual(result.returncode, 1)
         self.assertTrue(result.stdout == self.golden())
         self.assertFalse(os.path.exists(self.path("KM3712.hex")))
-        self.assertEqual(self.run_tool("hex", "four_bands.km3", "--output=sub.hex").returncode, 1)
+        self.assertEqual(self.run_tool("hex", "four_bands.km3", "-osub.hex").returncode, 1)
         self.assertTrue(self.read("sub.hex") == self.golden())
 
     def test_binary_is_what_srec_cat_makes_of_the_hex_file(self):
@@ -382,7 +382,7 @@ class Interface(ToolCase):
         result = self.run_tool("--help")
         self.assertEqual(result.returncode, 0)
         for name in ("hex", "show", "check", "sum"):
-            self.assertIn(("  %s " % name).encode(), result.stdout)
+            self.assertIn(("  km3712-tool %s " % name).encode(), result.stdout)
             own = self.run_tool(name, "--help")
             self.assertEqual(own.returncode, 0)
             self.assertTrue(own.stdout.startswith(b"Gebruik: km3712-tool " + name.encode()))

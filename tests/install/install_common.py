@@ -53,5 +53,6 @@ def check_man_page_renders(test, page, name):
     shown = render_man_page(page)
     test.assertEqual((shown.returncode, shown.stderr), (0, ""))
     text = re.sub(".\b", "", shown.stdout)
-    test.assertIn("NAME\n       " + name + " - ", text)
+    # A NAME line that wraps is justified: its blanks may come doubled.
+    test.assertRegex(text, "NAME\n       " + re.escape(name) + " +- ")
     test.assertIn("km3712 " + VERSION, text.splitlines()[-1])
