@@ -17,11 +17,11 @@ void PrintOverview(std::FILE* stream) {
                      "Het werk van km3712 vanaf de opdrachtregel, zonder scherm.\n\n"
                      "Opdrachten:\n";
   for (const ToolCommand* command : ToolCommands()) {
-    std::string name = std::string(ToolName) + " " + command->name;
-    name.resize(20, ' ');
+    std::string name = command->name;
+    name.resize(10, ' ');
     text += "  " + name + command->summary + "\n";
   }
-  text += std::string("\n  --help              deze tekst\n  --version           de versie\n\n") +
+  text += std::string("\n  --help     deze tekst\n  --version  de versie\n\n") +
           "Meer over een opdracht: " + ToolName +
           " OPDRACHT --help\n\n"
           "Afsluitstatus: 0 klaar, niets te melden; 1 klaar, met bevindingen of\n"

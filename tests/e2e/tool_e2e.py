@@ -382,7 +382,7 @@ class Interface(ToolCase):
         result = self.run_tool("--help")
         self.assertEqual(result.returncode, 0)
         for name in ("hex", "show", "check", "sum"):
-            self.assertIn(("  km3712-tool %s " % name).encode(), result.stdout)
+            self.assertIn(("\n  %s " % name).encode(), result.stdout)
             own = self.run_tool(name, "--help")
             self.assertEqual(own.returncode, 0)
             self.assertTrue(own.stdout.startswith(b"Gebruik: km3712-tool " + name.encode()))

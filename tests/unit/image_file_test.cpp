@@ -20,11 +20,11 @@ std::string Bytes(const EpromBytes& image) { return std::string(image.begin(), i
 
 TEST(ReadImageBytes, EveryFormThisProgramWrites) {
   const EpromBytes image = Sample();
-  const std::string forms[] = {HexFileContents(image), HexFileContents(image, EndRecordForm::Standard),
-                               Bytes(image)};
+  const std::string forms[] = {HexFileContents(image),
+                               HexFileContents(image, EndRecordForm::Standard), Bytes(image)};
   for (const std::string& form : forms) {
-    for (const ImageFormat format : {ImageFormat::Guess, form[0] == ':' ? ImageFormat::Hex
-                                                                        : ImageFormat::Binary}) {
+    for (const ImageFormat format :
+         {ImageFormat::Guess, form[0] == ':' ? ImageFormat::Hex : ImageFormat::Binary}) {
       EpromBytes back{};
       std::string error;
       ASSERT_TRUE(ReadImageBytes(form, format, back, error)) << error;
@@ -45,12 +45,12 @@ TEST(ReadImageBytes, HexRecords) {
   const Case cases[] = {
       {"high window, LF", ":01800000126D\n" + end, true, "", 0},
       {"low window", ":0100100012DD\n" + end, true, "", 0x10},
-      {"lower case, short end", ":018000001" "26d\r\n:00000001\r\n", true, "", 0},
+      {"lower case, short end", ":01800000126d\r\n:00000001\r\n", true, "", 0},
       {"segment record", ":020000020800F4\n:0100000012ED\n" + end, true, "", 0},
       {"linear record puts it past 64K", ":020000040001F9\n:0100000012ED\n" + end, false,
        "gegevens buiten de adressen 8000h-FFFFh", 0},
-      {"both windows", ":01800000126D\n:0100000012ED\n" + end, false,
-       "gegevens buiten de adressen", 0},
+      {"both windows", ":01800000126D\n:0100000012ED\n" + end, false, "gegevens buiten de adressen",
+       0},
       {"bad checksum", ":018000001266\n" + end, false, "regel 1: controlegetal klopt niet", 0},
       {"short record", ":01800000\n" + end, false, "regel 1: geen Intel HEX-record", 0},
       {"not hex", ":01800000G2ED\n" + end, false, "regel 1: geen Intel HEX-record", 0},
