@@ -111,9 +111,9 @@ Real6 Shifted(std::string_view receive, std::string_view offset, bool up) {
     return ParseFreq(sum);
   }
   Real6 r, o;
-  bool inexact;
-  ReadFreqCell(receive, r, inexact);
-  ReadFreqCell(offset, o, inexact);
+  std::optional<Real6> named;
+  ReadFreqCell(receive, r, named);
+  ReadFreqCell(offset, o, named);
   return up ? r + o : r - o;
 }
 

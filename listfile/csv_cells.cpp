@@ -144,15 +144,15 @@ bool SplitCsv(std::string_view bytes, CsvCells& cells, std::string& error) {
   return true;
 }
 
-bool ReadFreqCell(std::string_view cell, Real6& value, bool& inexact) {
+bool ReadFreqCell(std::string_view cell, Real6& value, std::optional<Real6>& named) {
   value = Real6{};
-  inexact = false;
+  named.reset();
   std::string text(Trimmed(cell));
   if (text.empty()) return true;
   std::replace(text.begin(), text.end(), ',', '.');
   if (!TryParseReal(text, value)) return false;
-  Real6 named;
-  inexact = NamesOtherReal6(text, named);
+  Real6 other;
+  if (NamesOtherReal6(text, other)) named = other;
   return true;
 }
 
@@ -202,16 +202,16 @@ bool ReadChannelCell(std::string_view cell, int& channel) {
 
 bool ReadFreqCellInto(const CsvRow& row, std::size_t c, const std::string& column, Real6& value,
                       CsvImport& result) {
-  bool inexact;
-  if (!ReadFreqCell(row.cells[c], value, inexact)) {
+  std::optional<Real6> named;
+  if (!ReadFreqCell(row.cells[c], value, named)) {
     result.error =
         CellPlace(row.line, c, column) + ": " + ShowCell(row.cells[c]) + " is geen getal";
     return false;
   }
-  if (inexact) {
-    result.warnings.push_back(CellPlace(row.line, c, column) + ": " + ShowCell(row.cells[c]) +
-                              " komt niet bit voor bit terug; gelezen als de bytes " +
-                              HexBytes(value));
+  if (named) {
+    result.warnings.push_back(
+        CellPlace(row.line, c, column) + ": " + ShowCell(row.cells[c]) + " is precies de bytes " +
+        HexBytes(*named) + ", maar komt niet bit voor bit terug: gelezen als " + HexBytes(value));
   }
   return true;
 }

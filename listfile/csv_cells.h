@@ -3,6 +3,7 @@
 // CR LF, LF or CR line ends. Shared by the plain and the CHIRP format.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,9 @@ std::string ShowCell(std::string_view cell);
 std::string_view Trimmed(std::string_view cell);
 
 // A frequency cell: empty is 0; otherwise a number as ParseFreq takes it,
-// with a decimal point or comma. False for anything else. inexact is set
+// with a decimal point or comma. False for anything else. named is set
 // when the text names one six-byte value exactly but reads as another.
-bool ReadFreqCell(std::string_view cell, Real6& value, bool& inexact);
+bool ReadFreqCell(std::string_view cell, Real6& value, std::optional<Real6>& named);
 
 // value's text for a cell, with a decimal comma when asked.
 std::string WithDecimalComma(std::string text, bool comma);

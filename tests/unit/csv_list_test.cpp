@@ -265,3 +265,27 @@ TEST(ChirpCsv, WritesAsChirpDoes) {
   EXPECT_EQ(out.warnings[0],
             "kanaal 5: zenden zonder ontvangen past niet in CHIRP's formaat; weggelaten");
 }
+
+// A value no text gives back: export writes its exact value and says so, and
+// import, reading that text, says so too.
+TEST(PlainCsv, AValueThatCannotComeBackIsReportedBothWays) {
+  ChannelTableRecord table;
+  table.TxFreq[0].bytes = {0x89, 0x90, 0x99, 0x99, 0x8D, 0x5C};  // stepped 127 times
+  table.RxFreq[0].bytes = {0x00, 0x12, 0x34, 0x56, 0x78, 0x9A};  // a zero with other bytes
+  const CsvExport out = WritePlainCsv(table, true);
+  EXPECT_EQ(out.bytes, "kanaal;zenden;ontvangen\n0;441,106249995529651641845703125;\n");
+  ASSERT_EQ(out.warnings.size(), 2u);
+  EXPECT_EQ(out.warnings[0],
+            "kanaal 0 zenden: geen tekst leest terug als de bytes 89 90 99 99 8D 5C; de exacte "
+            "waarde is geschreven en komt terug als 89 8C 99 99 8D 5C");
+  EXPECT_EQ(out.warnings[1],
+            "kanaal 0 ontvangen: een nul met de bytes 00 12 34 56 78 9A wordt een lege cel, die "
+            "als zes nulbytes terugkomt");
+  const CsvImport in = ReadCsvList(out.bytes, false);
+  ASSERT_EQ(in.warnings.size(), 1u);
+  EXPECT_EQ(
+      in.warnings[0],
+      "regel 2, cel 2 (zenden): \"441,10624999552965164184...\" is precies de bytes 89 90 99 99 "
+      "8D 5C, maar komt niet bit voor bit terug: gelezen als 89 8C 99 99 8D 5C");
+  EXPECT_EQ(ChannelImage(in.table), ChannelImage(table));
+}
