@@ -1,8 +1,10 @@
 """The program under attack from its surroundings: a file-size limit, standard
 descriptors closed at start, a terminal that cannot show the screens, its own
-terminal named as the serial port. Each time the sound end: the message the
-screens have for the failure, nothing lost, the program alive; or, where it
-cannot work at all, a clean end."""
+terminal named as the serial port, a printer that takes nothing and a print
+server that cannot be reached (one that does not answer is in
+print_cups_e2e). Each time the sound end: the message the screens have for
+the failure, nothing lost, the program alive and ending at once when told
+to; or, where it cannot work at all, a clean end."""
 
 import fcntl
 import os
