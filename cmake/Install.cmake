@@ -30,10 +30,7 @@ function(km_rfc2822_date iso out)
   string(SUBSTRING "${iso}" 8 2 day)
   set(${out} "${weekday}, ${day} ${month} ${year} 12:00:00 +0000" PARENT_SCOPE)
 endfunction()
-set(KM_PROGRAMS km3712)
-if(TARGET km3712-tool)
-  list(APPEND KM_PROGRAMS km3712-tool)
-endif()
+set(KM_PROGRAMS km3712 km3712-tool)
 install(TARGETS ${KM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Man pages carry the version and date of the build, gzipped as Debian's
@@ -68,8 +65,6 @@ else()
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-if(TARGET km3712-tool)
-  install(FILES ${CMAKE_SOURCE_DIR}/dist/km3712-tool.bash
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-    RENAME km3712-tool)
-endif()
+install(FILES ${CMAKE_SOURCE_DIR}/dist/km3712-tool.bash
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME km3712-tool)

@@ -32,8 +32,7 @@ class InstalledIntoAPrefix(unittest.TestCase):
         expected = {"bin/" + name for name in PROGRAMS}
         expected |= {"share/man/man1/" + page + ".gz" for page in MAN_PAGES}
         expected |= {"share/doc/km3712/README.md", "share/doc/km3712/LICENSE"}
-        if "km3712-tool" in PROGRAMS:
-            expected.add("share/bash-completion/completions/km3712-tool")
+        expected.add("share/bash-completion/completions/km3712-tool")
         self.assertEqual(self.installed(), expected)
         for name in PROGRAMS:
             self.assertTrue(os.access(os.path.join(self.prefix, "bin", name), os.X_OK))

@@ -13,7 +13,6 @@ from install_common import (BUILD_DIR, MAN_PAGES, PROGRAMS, SOURCE_DIR, render_m
 MAN_DIR = os.path.join(BUILD_DIR, "man")
 COMPLETION = os.path.join(SOURCE_DIR, "dist", "km3712-tool.bash")
 TOOL = os.path.join(BUILD_DIR, "km3712-tool")
-HAVE_TOOL = "km3712-tool" in PROGRAMS
 
 # Completes a command line as bash would: the line, then its words as bash
 # splits them ("=" a word of its own), the last being the word under the
@@ -87,7 +86,6 @@ class ManPagesLintClean(unittest.TestCase):
                 self.assertIn(option, text)
 
 
-@unittest.skipUnless(HAVE_TOOL, "no km3712-tool in this tree")
 class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

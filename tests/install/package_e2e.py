@@ -72,8 +72,7 @@ class ThePackage(unittest.TestCase):
         expected = {"usr/bin/" + name for name in PROGRAMS}
         expected |= {"usr/share/man/man1/" + page + ".gz" for page in MAN_PAGES}
         expected |= {DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"}
-        if "km3712-tool" in PROGRAMS:
-            expected.add("usr/share/bash-completion/completions/km3712-tool")
+        expected.add("usr/share/bash-completion/completions/km3712-tool")
         self.assertEqual(files, expected)
         for name, member in members.items():
             with self.subTest(member=name):
