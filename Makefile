@@ -7,7 +7,7 @@ FUZZ := build/fuzz
 DEB := build/deb
 PREFIX ?= /usr/local
 CONFIGURE_RELEASE := cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKM_TESTS=OFF >/dev/null
-BUILD_RELEASE := cmake --build $(RELEASE) -j $(JOBS) --target km3712
+BUILD_RELEASE := cmake --build $(RELEASE) -j $(JOBS) --target km3712 km3712-tool
 
 .PHONY: run test setup setup-deb setup-test configure-release build install deb clean format
 

@@ -36,13 +36,37 @@ std::string DataRecord(const EpromBytes& image, int k) {
 }
 
 std::string HexFileContents(const EpromBytes& image, EndRecordForm end) {
-  std::string text;
-  text.reserve(HexRecordCount * 45 + StandardEndRecord.size() + 2);
+  // Filled in place: a file is 92 KB of digits, and a command-line run
+  // should not spend its time on string appends. The bytes are those of
+  // DataRecord, record by record.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  constexpr std::size_t kLine = 45;  // 43 characters and CR LF
+  const std::string_view last = end == EndRecordForm::Standard ? StandardEndRecord : EndRecord;
+  std::string text(HexRecordCount * kLine + last.size() + 2, '\0');
+  char* out = text.data();
+  auto put = [&out](int value) {
+    *out++ = kDigits[(value >> 4) & 0xF];
+    *out++ = kDigits[value & 0xF];
+  };
   for (int k = 0; k < HexRecordCount; ++k) {
-    text += DataRecord(image, k);
-    text += "\r\n";
+    const int offset = kRecordBytes * k;
+    const int address = kBaseAddress + offset;
+    *out++ = ':';
+    put(kRecordBytes);
+    put(address >> 8);
+    put(address & 0xFF);
+    put(0);
+    int sum = kRecordBytes + (address >> 8) + (address & 0xFF);
+    for (int i = 0; i < kRecordBytes; ++i) {
+      put(image[offset + i]);
+      sum += image[offset + i];
+    }
+    put((256 - sum % 256) % 256);
+    *out++ = '\r';
+    *out++ = '\n';
   }
-  text += end == EndRecordForm::Standard ? StandardEndRecord : EndRecord;
-  text += "\r\n";
+  for (const char c : last) *out++ = c;
+  *out++ = '\r';
+  *out++ = '\n';
   return text;
 }

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""km3712-tool hex on a full list beside srec_cat turning the same 32 KB
+image into Intel HEX, and km3712-tool --version beside /bin/true.
+
+Each is timed as a whole process, start to exit, as a script would run it:
+the tool reads the list and the test-channel file, builds every
+synthesizer word, writes the HEX file through its temporary file, syncs
+and renames it, and prints its summary; srec_cat reads the binary image
+and writes the same records, without a sync. The tool's run to standard
+output is timed as well, which shows what the sync to disk costs. The two take turns within one run, so that a
+busy machine slows both alike.
+
+    bench/tool_bench.py [TOOL] [--runs N]
+
+TOOL defaults to $KM3712_TOOL, else build/release/km3712-tool.
+Targets: the tool's median at most 0.25 of srec_cat's; --version close to
+/bin/true (the start-up of a plain C++ program).
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+
+from hex_bench import full_list, image_from_hex, list_bytes, summary
+
+DEFAULT_TOOL = "build/release/km3712-tool"
+TARGET_RATIO = 0.25
+
+
+def timed(args, cwd):
+    start = time.perf_counter()
+    subprocess.run(args, cwd=cwd, check=False, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("tool", nargs="?", default=os.environ.get("KM3712_TOOL", DEFAULT_TOOL))
+    parser.add_argument("--runs", type=int, default=100)
+    options = parser.parse_args()
+    tool = os.path.abspath(options.tool)
+    if not os.access(tool, os.X_OK):
+        sys.exit("no program at %s (make build, or name one)" % tool)
+    if shutil.which("srec_cat") is None:
+        sys.exit("srec_cat is needed (package srecord)")
+
+    with tempfile.TemporaryDirectory(prefix="km3712-tool-bench-") as workdir:
+        with open(os.path.join(workdir, "full.km3"), "wb") as f:
+            f.write(list_bytes(full_list()))
+        # 128 test channels too, so that every slot of the image is computed.
+        with open(os.path.join(workdir, "VHF2TEST.KM3"), "wb") as f:
+            f.write(list_bytes([("%.4f" % (146 + 0.025 * t), "%.4f" % (156 + 0.025 * t))
+                                for t in range(128)]))
+        hex_run = [tool, "hex", "full.km3", "-o", "tool.hex"]
+        check = subprocess.run(hex_run, cwd=workdir, capture_output=True, text=True)
+        if check.returncode != 0:
+            sys.exit("km3712-tool hex: status %d: %s" % (check.returncode, check.stderr))
+        with open(os.path.join(workdir, "img.bin"), "wb") as f:
+            f.write(image_from_hex(os.path.join(workdir, "tool.hex")))
+        srec_run = ["srec_cat", "img.bin", "-Binary", "-offset", "0x8000", "-o", "srec.hex",
+                    "-Intel", "-Output_Block_Size=16"]
+        timed(srec_run, workdir)
+
+        stdout_run = [tool, "hex", "full.km3", "-o", "-"]
+        ours, piped, theirs, version, true = [], [], [], [], []
+        for _ in range(options.runs):
+            ours.append(timed(hex_run, workdir))
+            piped.append(timed(stdout_run, workdir))
+            theirs.append(timed(srec_run, workdir))
+            version.append(timed([tool, "--version"], workdir))
+            true.append(timed(["/bin/true"], workdir))
+
+    print("km3712-tool hex, full list to HEX file: %s" % summary(ours))
+    print("km3712-tool hex -o - (no file to sync):  %s" % summary(piped))
+    print("srec_cat, 32 KB image to Intel HEX:      %s" % summary(theirs))
+    ratio = statistics.median(ours) / statistics.median(theirs)
+    print("ratio (tool / srec_cat, medians over %d runs): %.2f, target at most %.2f: %s" % (
+        options.runs, ratio, TARGET_RATIO, "met" if ratio <= TARGET_RATIO else "MISSED"))
+    print("ratio without the file (-o -): %.2f" % (
+        statistics.median(piped) / statistics.median(theirs)))
+    print("km3712-tool --version:                  %s" % summary(version))
+    print("/bin/true:                              %s" % summary(true))
+    print("start-up (--version / true, medians): %.2f" % (
+        statistics.median(version) / statistics.median(true)))
+
+
+if __name__ == "__main__":
+    main()
