@@ -7,15 +7,13 @@
 //      lists below.
 #include "tool/command.h"
 
-extern const ToolCommand HexCommand, ShowCommand, CheckCommand, SumCommand;
+extern const ToolCommand HexCommand, ShowCommand, CheckCommand, SumCommand, ExportCommand,
+    ImportCommand;
 
 namespace {
 
 const ToolCommand* const kCommands[] = {
-    &HexCommand,
-    &ShowCommand,
-    &CheckCommand,
-    &SumCommand,
+    &HexCommand, &ShowCommand, &CheckCommand, &SumCommand, &ExportCommand, &ImportCommand,
 };
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST(ShortestFreqText, EveryKindComesBackOrIsReported) {
       ASSERT_TRUE(NamesOtherReal6(text.text, named)) << text.text;
       EXPECT_EQ(named.bytes, value.bytes) << text.text;
     }
-    // Rare: about 1 in 10000 stepped values or six random bytes.
+    // Rare: about 1 in 6000 stepped values, 1 in 10000 random six bytes.
     EXPECT_LE(missed, 2) << Real6KindName(kind);
   }
 }

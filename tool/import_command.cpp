@@ -1,0 +1,99 @@
+// import: a CSV file from a spreadsheet or from CHIRP as a list.
+#include <string>
+#include <vector>
+
+#include "listfile/csv_list.h"
+#include "listfile/list_format.h"
+#include "progdata/findings.h"
+#include "tool/command.h"
+#include "tool/messages.h"
+#include "tool/tool_args.h"
+#include "tool/tool_files.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Gebruik: km3712-tool import BESTAND.csv [-o LIJST.km3] [--chirp]\n"
+    "\n"
+    "Maakt een lijst van een CSV-bestand: de kop kanaal,zenden,ontvangen (in\n"
+    "hoofd- of kleine letters) en een regel per kanaal 0-127, de frequenties in\n"
+    "MHz; of de generieke CSV van CHIRP, herkend aan de kop. Het scheidingsteken\n"
+    "(, ; of tab) volgt uit de kop; een decimale punt of komma, cellen tussen\n"
+    "aanhalingstekens, een UTF-8-BOM en CR LF worden gelezen; de regels mogen in\n"
+    "elke volgorde staan, ontbrekende kanalen blijven leeg. Een tekst van ten\n"
+    "hoogste 8 tekens geeft dezelfde bytes als hem intypen op het invoerscherm.\n"
+    "\n"
+    "CHIRP: Location is het kanaal (andere worden met een waarschuwing\n"
+    "overgeslagen), Frequency de ontvangfrequentie; zenden volgt uit Duplex en\n"
+    "Offset: leeg gelijk aan ontvangen, + en - ontvangen plus of min Offset, split\n"
+    "Offset zelf, off geen zendfrequentie. Namen, tonen en de andere kolommen houdt\n"
+    "de radio niet bij: een waarschuwing noemt die met waarden.\n"
+    "\n"
+    "  -o LIJST            schrijf de lijst naar LIJST (standaard BESTAND met .km3 in\n"
+    "                      plaats van .csv, naast het CSV-bestand)\n"
+    "      --chirp         alleen de CSV van CHIRP aannemen\n"
+    "  -h, --help          deze tekst\n"
+    "\n"
+    "Frequenties buiten de banden worden overgenomen zoals ze zijn en gemeld zoals\n"
+    "check ze meldt. Een fout in het bestand (geen getal, een kanaal buiten 0-127,\n"
+    "een kanaal twee keer, een regel met te veel of te weinig cellen, geen tekst)\n"
+    "wordt gemeld met regel en cel, en dan wordt niets geschreven.\n"
+    "\n"
+    "Afsluitstatus: 0 geschreven; 1 geschreven, met waarschuwingen of bevindingen;\n"
+    "2 niet geschreven.\n"
+    "\n"
+    "Voorbeeld: het frequentieplan van een klant, uit een rekenblad als CSV bewaard\n"
+    "  km3712-tool import klant.csv -o KLANT.km3\n"
+    "  km3712-tool check KLANT.km3\n";
+
+constexpr std::size_t MaxCsvBytes = 16 * 1024 * 1024;
+
+// "dir/plan.csv" gives "dir/plan.km3"; another name gets ".km3" added.
+std::string DefaultListName(const std::string& csv) {
+  const std::size_t slash = csv.find_last_of('/');
+  const std::size_t dot = csv.find_last_of('.');
+  std::string base = csv;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    std::string extension = csv.substr(dot);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (extension == ".csv") base = csv.substr(0, dot);
+  }
+  return base + ".km3";
+}
+
+int RunImport(const ToolCommand& command, const std::vector<std::string>& args) {
+  ToolArgs parsed;
+  if (!ParseToolArgs(command, args, {{"output", 'o', true}, {"chirp", 0, false}}, parsed)) {
+    return ExitNotDone;
+  }
+  if (parsed.help) return PrintHelp(command);
+  if (parsed.operands.size() != 1) {
+    return UsageError(command, parsed.operands.empty() ? "geen CSV-bestand opgegeven"
+                                                       : "een CSV-bestand tegelijk");
+  }
+  const std::string& csv = parsed.operands[0];
+  const std::string list = parsed.Value("output").value_or(DefaultListName(csv));
+  std::string bytes;
+  if (!ReadWholeFile(csv, bytes, MaxCsvBytes)) return ExitNotDone;
+
+  const CsvImport read = ReadCsvList(bytes, parsed.Has("chirp"));
+  if (!read.error.empty()) {
+    Report(csv, read.error);
+    return ExitNotDone;
+  }
+  const auto image = ListFileImage(read.table);
+  if (!WriteOutputs({{list, std::string(image.begin(), image.end())}})) return ExitNotDone;
+  for (const std::string& warning : read.warnings) Report(csv, warning);
+  const std::vector<Finding> findings = ListFindings(read.table);
+  for (const Finding& finding : findings) {
+    Report(list, "kanaal " + std::to_string(finding.channel) +
+                     (finding.receive ? " ontvangen " : " zenden ") + FreqText(finding.freq) +
+                     " MHz: " + finding.reason);
+  }
+  return read.warnings.empty() && findings.empty() ? ExitClean : ExitFindings;
+}
+
+}  // namespace
+
+extern const ToolCommand ImportCommand{
+    "import", "een CSV-bestand van een rekenblad of CHIRP als lijst", kHelp, RunImport};
