@@ -14,7 +14,7 @@ from fractions import Fraction
 
 sys.dont_write_bytecode = True
 
-from harness import fixture_path, list_values, run_tests
+from harness import fixture_path, list_values, run_tests, tool_path
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 CHIRP_MODULES = ["future", "six", "serial", "requests"]
@@ -50,13 +50,6 @@ if radio.errors:
 print(json.dumps([[m.number, m.freq, m.duplex, m.offset]
                   for m in radio.get_memories() if not m.empty]))
 """
-
-
-def tool_path():
-    path = os.environ.get("KM3712_TOOL")
-    if not path:
-        raise RuntimeError("KM3712_TOOL is not set")
-    return path
 
 
 def why_chirp_cannot_run(workdir):

@@ -48,6 +48,13 @@ def binary_path():
     return path
 
 
+def tool_path():
+    path = os.environ.get("KM3712_TOOL")
+    if not path:
+        raise RuntimeError("KM3712_TOOL is not set")
+    return path
+
+
 def fixture_path(name):
     return os.path.join(os.environ.get("KM3712_FIXTURES", ""), name)
 

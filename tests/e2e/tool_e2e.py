@@ -14,19 +14,12 @@ from fractions import Fraction
 
 sys.dont_write_bytecode = True
 
-from harness import fixture_path, run_tests
+from harness import fixture_path, run_tests, tool_path
 
 TEST_FILES = ["VHF1TEST.KM3", "VHF2TEST.KM3", "UHFTEST.KM3"]
 FOUR_BANDS_SUMMARY = (
     "four_bands.km3: 15 zendkanalen, 14 ontvangkanalen; testkanalen zenden VHF1TEST.KM3, "
     "ontvangen UHFTEST.KM3; som %s, CRC-32 %s")
-
-
-def tool_path():
-    path = os.environ.get("KM3712_TOOL")
-    if not path:
-        raise RuntimeError("KM3712_TOOL is not set")
-    return path
 
 
 def real6(text):
