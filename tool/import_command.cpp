@@ -1,4 +1,6 @@
 // import: a CSV file from a spreadsheet or from CHIRP as a list.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -73,6 +75,9 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
   }
   const std::string& csv = parsed.operands[0];
   const std::string list = parsed.Value("output").value_or(DefaultListName(csv));
+  if (list == "-" && isatty(STDOUT_FILENO)) {
+    return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
+  }
   std::string bytes;
   if (!ReadWholeFile(csv, bytes, MaxCsvBytes)) return ExitNotDone;
 
