@@ -31,8 +31,6 @@ constexpr const char* kHelp =
     "Voorbeeld: alle lijsten van een map\n"
     "  km3712-tool check lijsten/*.km3 --test-dir=lijsten\n";
 
-const char* DirectionName(bool receive) { return receive ? "ontvangen" : "zenden"; }
-
 // The findings of one readable list; true when there were any.
 bool CheckList(const std::string& list, const ChannelTableRecord& table,
                const std::string& testDir) {

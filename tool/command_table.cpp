@@ -7,13 +7,14 @@
 //      lists below.
 #include "tool/command.h"
 
-extern const ToolCommand HexCommand, ShowCommand, CheckCommand, SumCommand, ExportCommand,
-    ImportCommand;
+extern const ToolCommand HexCommand, ShowCommand, CheckCommand, SumCommand, DecodeCommand,
+    VerifyCommand, ExportCommand, ImportCommand;
 
 namespace {
 
 const ToolCommand* const kCommands[] = {
-    &HexCommand, &ShowCommand, &CheckCommand, &SumCommand, &ExportCommand, &ImportCommand,
+    &HexCommand,    &ShowCommand,   &CheckCommand,  &SumCommand,
+    &DecodeCommand, &VerifyCommand, &ExportCommand, &ImportCommand,
 };
 
 }  // namespace

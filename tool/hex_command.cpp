@@ -51,8 +51,6 @@ constexpr const char* kHelp =
     "  km3712-tool hex klant.km3 --format=bin -o klant.bin\n"
     "  km3712-tool hex lijsten/*.km3 --out-dir=eproms --test-dir=testkanalen\n";
 
-const char* DirectionName(bool receive) { return receive ? "ontvangen" : "zenden"; }
-
 int UsedChannels(const ChannelTableRecord& table, bool receive) {
   int used = 0;
   for (const Real6& f : table.Direction(receive)) used += f.IsZero() ? 0 : 1;
@@ -94,14 +92,7 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
   const EpromBuild build = MakeEpromImage(table, tests.files);
   ListImage said{list, {}, {}};
 
-  if (const TestUse* failed = build.FailedTest()) {
-    const bool both = failed == &build.transmit && build.receive.slots == TestSlots::Skipped;
-    said.warnings.emplace_back(
-        tests.paths[failed->file],
-        tests.problems[failed->file] + "; de testkanalen voor " +
-            (both ? "zenden en ontvangen" : DirectionName(failed == &build.receive)) + " van " +
-            list + " blijven leeg");
-  }
+  if (auto warning = TestFileWarning(build, tests, list)) said.warnings.push_back(*warning);
   for (int n = 0; n < ChannelCount; ++n) {
     for (const bool receive : {false, true}) {
       const Real6& f = table.Direction(receive)[n];

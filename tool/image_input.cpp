@@ -10,6 +10,27 @@ constexpr std::size_t kImageFileLimit = 16u << 20;
 
 }  // namespace
 
+bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& dump) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes, kImageFileLimit)) return false;
+  const DumpRead read =
+      ReadEpromDump({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, format);
+  if (!read.dump) {
+    Report(path, (read.error.line > 0 ? "regel " + std::to_string(read.error.line) + ": " : "") +
+                     read.error.reason);
+    return false;
+  }
+  dump = *read.dump;
+  return true;
+}
+
+bool DumpFormatOption(const ToolCommand& command, const ToolArgs& parsed, std::string& format) {
+  format = parsed.Value("format").value_or("");
+  if (!parsed.Has("format") || IsDumpFormat(format)) return true;
+  UsageError(command, "onbekend formaat '" + format + "'; bekend zijn " + DumpFormatList());
+  return false;
+}
+
 bool ReadImageFile(const std::string& path, ImageFormat format, EpromBytes& image) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes, kImageFileLimit)) return false;

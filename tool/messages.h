@@ -15,6 +15,9 @@ void Report(std::string_view file, std::string_view text);
 // "km3712-tool NAME: text" and the hint to its --help; returns ExitNotDone.
 int UsageError(const ToolCommand& command, std::string_view text);
 
+// "zenden" or "ontvangen", as messages name a direction.
+inline const char* DirectionName(bool receive) { return receive ? "ontvangen" : "zenden"; }
+
 // A line on standard output; false when it could not be written (a closed
 // pipe, a full disk).
 bool PrintLine(std::string_view text);

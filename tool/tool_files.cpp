@@ -100,6 +100,19 @@ TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& tabl
   return set;
 }
 
+std::optional<std::pair<std::string, std::string>> TestFileWarning(const EpromBuild& build,
+                                                                   const TestFileSet& tests,
+                                                                   const std::string& list) {
+  const TestUse* failed = build.FailedTest();
+  if (!failed) return std::nullopt;
+  const bool both = failed == &build.transmit && build.receive.slots == TestSlots::Skipped;
+  return std::make_pair(
+      tests.paths[failed->file],
+      tests.problems[failed->file] + "; de testkanalen voor " +
+          (both ? "zenden en ontvangen" : DirectionName(failed == &build.receive)) + " van " +
+          list + " blijven leeg");
+}
+
 bool CheckDirectory(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {

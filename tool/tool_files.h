@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channels/channel_list.h"
@@ -22,6 +24,12 @@ struct TestFileSet {
   std::array<std::string, TestFileCount> problems;  // why a needed file gave nothing
 };
 TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table);
+
+// The message for the direction whose test-channel file gave nothing, as
+// (file, text); none when every needed file was packed.
+std::optional<std::pair<std::string, std::string>> TestFileWarning(const EpromBuild& build,
+                                                                   const TestFileSet& tests,
+                                                                   const std::string& list);
 
 // False after a message when path is not a directory one can read.
 bool CheckDirectory(const std::string& path);

@@ -1,0 +1,219 @@
+// decode: an EPROM dump back to the channel list it was made from, and its
+// test channels to a test-channel file.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channels/band_table.h"
+#include "listfile/list_file_access.h"
+#include "listfile/list_format.h"
+#include "progdata/eprom_decode.h"
+#include "progdata/findings.h"
+#include "tool/command.h"
+#include "tool/image_input.h"
+#include "tool/messages.h"
+#include "tool/tool_args.h"
+#include "tool/tool_files.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Gebruik: km3712-tool decode DUMP [-o LIJST.km3|-] [--format=FORMAAT]\n"
+    "                            [--zend-band=405-440|440-470] [--test-list=BESTAND]\n"
+    "\n"
+    "Leest een EPROM-dump terug tot de kanaallijst waarmee het EPROM gemaakt is:\n"
+    "elk kanaal per richting uit zijn synthesizerwoord, als de frequentie die een\n"
+    "technicus intikt (145.5125). De lijst laadt met F3 als elke andere.\n"
+    "\n"
+    "  -o, --output=LIJST      schrijf de lijst naar LIJST.km3; - is standaarduitvoer.\n"
+    "                          Zonder -o: de kanalen als tekst op standaarduitvoer,\n"
+    "                          niets geschreven\n"
+    "      --format=FORMAAT    het formaat van de dump; zonder deze optie herkend aan\n"
+    "                          de inhoud: Intel HEX (ook KM3712.hex van F5), Motorola\n"
+    "                          S-record, of een binair beeld van 32768 bytes\n"
+    "      --zend-band=BAND    405-440 of 440-470: de band voor zendwoorden die in\n"
+    "                          beide UHF-banden passen\n"
+    "      --test-list=BESTAND schrijf de testkanalen als testkanaalbestand\n"
+    "  -h, --help              deze tekst\n"
+    "\n"
+    "Een dump heeft zijn gegevens op 8000h-FFFFh (zoals F5 ze schrijft) of op\n"
+    "0000h-7FFFh (zoals een programmer een EPROM van 32 KB bewaart). Formaten:\n"
+    "  hex (Intel HEX), srec (Motorola S-record), bin (32768 bytes), en wat de\n"
+    "  SRecord-bibliotheek leest: aomf, ascii-hex, atmel-generic, brecord, cosmac,\n"
+    "  dec-binary, emon52, fairchild, fastload, formatted-binary, four-packed-code,\n"
+    "  mif, mos-tech, msbin, needham, os65v, ppb, ppx, signetics, spasm, spectrum,\n"
+    "  stewie, tektronix, tektronix-extended, ti-tagged, ti-tagged-16, ti-txt,\n"
+    "  trs80, vmem, wilson\n"
+    "\n"
+    "Alle kanalen van een richting krijgen een band, zoals het invoerscherm ze\n"
+    "houdt. Een UHF-zendwoord met X van 425 tot 450 MHz past in 405-430 MHz en in\n"
+    "445-470 MHz: dan beslist de band van de andere zendkanalen, anders die van de\n"
+    "ontvangkanalen, anders --zend-band.\n"
+    "\n"
+    "Het verslag op standaardfout: het aantal kanalen per richting, de banden, elk\n"
+    "gewist of onleesbaar kanaal en elke frequentie buiten de banden, en welk\n"
+    "testkanaalbestand in de huidige map bij de testkanalen past.\n"
+    "\n"
+    "Afsluitstatus: 0 klaar; 1 klaar met opmerkingen (gewiste, onleesbare of\n"
+    "ontbrekende kanalen, frequenties buiten de banden), of de zendband is niet te\n"
+    "bepalen zonder --zend-band (dan is niets geschreven); 2 niet gedaan: niets\n"
+    "geschreven.\n"
+    "\n"
+    "Voorbeeld: het EPROM van een portofoon terug tot een lijst:\n"
+    "  km3712-tool decode portofoon.bin -o klant.km3 --test-list=testkanalen.km3\n"
+    "  km3712-tool show klant.km3\n"
+    "  km3712-tool verify klant.km3 portofoon.bin\n";
+
+std::string ChannelName(const DecodeFinding& f) {
+  return std::string(f.test ? "testkanaal " : "kanaal ") + std::to_string(f.channel) + " " +
+         DirectionName(f.receive);
+}
+
+std::string FindingText(const DecodeFinding& f) {
+  switch (f.note) {
+    case DecodeNote::Erased:
+      return ChannelName(f) + ": gewist (8 x FFh); in de lijst leeg";
+    case DecodeNote::Undecodable:
+      return ChannelName(f) + ": onleesbaar, " + f.detail + "; in de lijst leeg";
+    case DecodeNote::OutsideBands:
+      return ChannelName(f) + " " + FreqText(ParseFreq(f.detail)) + " MHz: buiten elke band";
+  }
+  return {};
+}
+
+std::string DirectionText(const DirectionDecode& d, const char* what) {
+  std::string text = std::to_string(d.used) + " " + what;
+  if (d.used == 0) return text;
+  return text + (d.band ? " in " + BandText(BandTable[*d.band]) : " in meer dan een band");
+}
+
+// A test-channel file holds its pairs and nothing more: F5 packs test slots
+// up to its end and leaves the rest erased.
+std::string PairBytes(const std::vector<ChannelPair>& pairs) {
+  std::string bytes;
+  for (const ChannelPair& pair : pairs) {
+    for (const Real6& f : pair) bytes.append(f.bytes.begin(), f.bytes.end());
+  }
+  return bytes;
+}
+
+std::string ListBytes(const ChannelTableRecord& table) {
+  const auto image = ListFileImage(table);
+  return std::string(image.begin(), image.end());
+}
+
+// Which test-channel file of the current directory gives the dump's test
+// slots of one direction, as F5 packs them.
+std::string MatchingTestFile(const EpromBytes& dump, bool receive) {
+  const int from = 0x1000 + (receive ? 0x400 : 0);
+  for (const char* name : TestFileNames) {
+    std::vector<ChannelPair> pairs;
+    if (ReadChannelPairs(FindListFile(name), pairs, ChannelCount, LongerFile::FirstPairs,
+                         ListAccess::ReadOnly) != ListFileRead::Ok)
+      continue;
+    EpromBytes packed = ErasedEprom();
+    PackTestChannels(packed, pairs, receive);
+    if (std::equal(packed.begin() + from, packed.begin() + from + 0x400, dump.begin() + from))
+      return name;
+  }
+  return {};
+}
+
+void ReportTestArea(const std::string& path, const EpromDump& dump, const DecodedImage& d) {
+  if (d.testPairs.empty()) {
+    Report(path, "geen testkanalen");
+    return;
+  }
+  Report(path, std::to_string(d.testPairs.size()) +
+                   " testkanaalparen: " + DirectionText(d.testTransmit, "zenden") + ", " +
+                   DirectionText(d.testReceive, "ontvangen"));
+  for (const bool receive : {false, true}) {
+    const std::string match = MatchingTestFile(dump.image, receive);
+    Report(path, std::string("testkanalen ") + DirectionName(receive) + ": " +
+                     (match.empty() ? "geen testkanaalbestand in de huidige map past"
+                                    : "gelijk aan " + match));
+  }
+}
+
+// Without -o the channels go to standard output as text.
+void PrintChannels(const ChannelTableRecord& table) {
+  PrintLine("kanaal     zenden  ontvangen");
+  for (int n = 0; n < ChannelCount; ++n) {
+    if (table.TxFreq[n].IsZero() && table.RxFreq[n].IsZero()) continue;
+    char line[64];
+    std::snprintf(line, sizeof line, "%6d  %9s  %9s", n, FreqText(table.TxFreq[n]).c_str(),
+                  FreqText(table.RxFreq[n]).c_str());
+    PrintLine(line);
+  }
+}
+
+int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) {
+  ToolArgs parsed;
+  if (!ParseToolArgs(command, args,
+                     {{"output", 'o', true},
+                      {"format", 0, true},
+                      {"zend-band", 0, true},
+                      {"test-list", 0, true}},
+                     parsed))
+    return ExitNotDone;
+  if (parsed.help) return PrintHelp(command);
+  if (parsed.operands.size() != 1)
+    return UsageError(command,
+                      parsed.operands.empty() ? "geen dump opgegeven" : "een dump tegelijk");
+  std::string format;
+  if (!DumpFormatOption(command, parsed, format)) return ExitNotDone;
+  std::optional<int> transmitBand;
+  if (const std::optional<std::string> band = parsed.Value("zend-band")) {
+    const int choice = ChooseValue(command, "zend-band", *band, {"405-440", "440-470"});
+    if (choice < 0) return ExitNotDone;
+    transmitBand = 2 + choice;
+  }
+  const std::optional<std::string> output = parsed.Value("output");
+  const std::optional<std::string> testList = parsed.Value("test-list");
+  if (output && testList && *output == *testList && *output != "-")
+    return UsageError(command, "'-o' en '--test-list' noemen hetzelfde bestand");
+  if (testList && *testList == "-" && (!output || *output == "-"))
+    return UsageError(command, "'--test-list=-' vraagt '-o LIJST.km3'");
+
+  const std::string& path = parsed.operands[0];
+  EpromDump dump;
+  if (!ReadDumpFile(path, format, dump)) return ExitNotDone;
+  const DecodeOutcome outcome = DecodeEpromImage(dump.image, transmitBand);
+  if (!outcome.decoded) {
+    Report(path, "de " + outcome.unsettled +
+                     " passen in 405-440 MHz en in 440-470 MHz; kies met --zend-band=405-440 "
+                     "of --zend-band=440-470");
+    return ExitFindings;
+  }
+  const DecodedImage& d = *outcome.decoded;
+
+  std::vector<ToolOutput> outputs;
+  if (output) outputs.push_back({*output, ListBytes(d.list)});
+  if (testList) outputs.push_back({*testList, PairBytes(d.testPairs)});
+  if (!WriteOutputs(outputs)) return ExitNotDone;
+  if (!output) PrintChannels(d.list);
+
+  // Test-channel files pass no band check: their frequencies outside the
+  // bands are reported, but they are no fault.
+  bool noted = std::any_of(d.findings.begin(), d.findings.end(), [](const DecodeFinding& f) {
+    return !f.test || f.note != DecodeNote::OutsideBands;
+  });
+  Report(path, std::string(dump.format) + " op " + (dump.base ? "8000h-FFFFh" : "0000h-7FFFh") +
+                   "; " + DirectionText(d.transmit, "zendkanalen") + ", " +
+                   DirectionText(d.receive, "ontvangkanalen"));
+  if (dump.absent > 0) {
+    Report(path, std::to_string(dump.absent) +
+                     " bytes van het beeld staan niet in het bestand; gelezen als FFh");
+    noted = true;
+  }
+  for (const DecodeFinding& finding : d.findings) Report(path, FindingText(finding));
+  ReportTestArea(path, dump, d);
+  return noted ? ExitFindings : ExitClean;
+}
+
+}  // namespace
+
+extern const ToolCommand DecodeCommand{"decode", "een EPROM-dump terug tot een kanaallijst", kHelp,
+                                       RunDecode};

@@ -1,0 +1,150 @@
+// verify: whether a dump holds what F5 makes of a list, and where not.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channels/band_table.h"
+#include "progdata/eprom_decode.h"
+#include "progdata/eprom_image.h"
+#include "progdata/findings.h"
+#include "tool/command.h"
+#include "tool/image_input.h"
+#include "tool/messages.h"
+#include "tool/tool_args.h"
+#include "tool/tool_files.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Gebruik: km3712-tool verify LIJST.km3 DUMP [--test-dir=MAP] [--format=FORMAAT]\n"
+    "\n"
+    "Maakt het EPROM-beeld van de lijst zoals F5 het maakt, met de testkanaal-\n"
+    "bestanden uit MAP, en vergelijkt het met de dump. Op standaarduitvoer:\n"
+    "\"gelijk\", of per kanaal en richting dat verschilt de frequentie van de lijst\n"
+    "en die van de dump, dan de testkanalen die verschillen, en het aantal andere\n"
+    "bytes dat verschilt met de eerste offset.\n"
+    "\n"
+    "      --test-dir=MAP      waar VHF1TEST.KM3, VHF2TEST.KM3 en UHFTEST.KM3 staan\n"
+    "                          (standaard de huidige map)\n"
+    "      --format=FORMAAT    het formaat van de dump, zoals bij decode; zonder deze\n"
+    "                          optie herkend aan de inhoud\n"
+    "  -h, --help              deze tekst\n"
+    "\n"
+    "Afsluitstatus: 0 gelijk; 1 verschillend, of een testkanaalbestand ontbreekt;\n"
+    "2 een lijst of dump ontbreekt of is onleesbaar.\n"
+    "\n"
+    "Voorbeeld:\n"
+    "  km3712-tool verify klant.km3 portofoon.bin --test-dir=testkanalen\n";
+
+constexpr int kSlot = 8;
+
+int SlotOffset(int n, bool receive, bool test) {
+  return kSlot * n + (receive ? 0x400 : 0) + (test ? 0x1000 : 0);
+}
+
+bool SameSlot(const EpromBytes& a, const EpromBytes& b, int offset) {
+  return std::equal(a.begin() + offset, a.begin() + offset + kSlot, b.begin() + offset);
+}
+
+std::string ListSide(const std::optional<Real6>& f) {
+  if (!f) return "leeg";
+  if (f->IsZero()) return "geen frequentie";
+  return FreqText(*f) + " MHz";
+}
+
+// The dump's slot as a frequency, in the list's band where it fits two.
+std::string DumpSide(const EpromBytes& dump, int offset, bool receive,
+                     const std::optional<Band>& band) {
+  const SlotDecode slot = DecodeSlot(&dump[offset], receive);
+  switch (slot.kind) {
+    case SlotKind::Empty:
+      return "geen frequentie";
+    case SlotKind::Erased:
+      return "gewist";
+    case SlotKind::Undecodable:
+      return "onleesbaar (" + slot.reason + ")";
+    case SlotKind::Decoded:
+      break;
+  }
+  std::vector<int> preferred;
+  for (int b = 0; b < static_cast<int>(BandTable.size()); ++b) {
+    if (band && BandTable[b].low == band->low && BandTable[b].high == band->high)
+      preferred.push_back(b);
+  }
+  if (const SlotFrequency* f = ChooseFrequency(slot, preferred)) return FreqText(f->value) + " MHz";
+  std::string text;
+  for (const SlotFrequency& f : slot.found) {
+    if (f.band < 0) continue;
+    text += (text.empty() ? "" : " of ") + FreqText(f.value);
+  }
+  return text + " MHz";
+}
+
+int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) {
+  ToolArgs parsed;
+  if (!ParseToolArgs(command, args, {{"test-dir", 0, true}, {"format", 0, true}}, parsed))
+    return ExitNotDone;
+  if (parsed.help) return PrintHelp(command);
+  if (parsed.operands.size() != 2)
+    return UsageError(command, parsed.operands.size() < 2 ? "verwacht een lijst en een dump"
+                                                          : "een lijst en een dump tegelijk");
+  std::string format;
+  if (!DumpFormatOption(command, parsed, format)) return ExitNotDone;
+  const std::string testDir = parsed.Value("test-dir").value_or(".");
+  if (parsed.Has("test-dir") && !CheckDirectory(testDir)) return ExitNotDone;
+
+  const std::string& list = parsed.operands[0];
+  ChannelTableRecord table;
+  if (!ReadListArgument(list, table)) return ExitNotDone;
+  EpromDump dump;
+  if (!ReadDumpFile(parsed.operands[1], format, dump)) return ExitNotDone;
+  const TestFileSet tests = ReadTestFiles(testDir, table);
+  const EpromBuild build = MakeEpromImage(table, tests.files);
+  const auto warning = TestFileWarning(build, tests, list);
+  if (warning) Report(warning->first, warning->second);
+
+  std::vector<bool> counted(EpromSize, false);
+  bool differs = false;
+  for (const bool test : {false, true}) {
+    for (int n = 0; n < ChannelCount; ++n) {
+      for (const bool receive : {false, true}) {
+        const int offset = SlotOffset(n, receive, test);
+        std::fill_n(counted.begin() + offset, kSlot, true);
+        if (SameSlot(build.image, dump.image, offset)) continue;
+        differs = true;
+        std::optional<Real6> ours;
+        if (!test) {
+          ours = table.Direction(receive)[n];
+        } else {
+          const TestUse& use = receive ? build.receive : build.transmit;
+          if (use.slots == TestSlots::Packed &&
+              n < static_cast<int>(tests.files[use.file].pairs.size()))
+            ours = tests.files[use.file].pairs[n][receive ? 1 : 0];
+        }
+        PrintLine(std::string(test ? "testkanaal " : "kanaal ") + std::to_string(n) + " " +
+                  DirectionName(receive) + ": lijst " + ListSide(ours) + ", dump " +
+                  DumpSide(dump.image, offset, receive, DirectionBand(table, receive)));
+      }
+    }
+  }
+  int others = 0, first = -1;
+  for (int o = 0; o < EpromSize; ++o) {
+    if (counted[o] || build.image[o] == dump.image[o]) continue;
+    if (others++ == 0) first = o;
+  }
+  if (others > 0) {
+    differs = true;
+    char text[96];
+    std::snprintf(text, sizeof text, "%d andere bytes verschillen, de eerste op offset %04Xh",
+                  others, first);
+    PrintLine(text);
+  }
+  if (!differs) PrintLine("gelijk");
+  return differs || warning ? ExitFindings : ExitClean;
+}
+
+}  // namespace
+
+extern const ToolCommand VerifyCommand{"verify", "vergelijkt een EPROM-dump met een lijst", kHelp,
+                                       RunVerify};
