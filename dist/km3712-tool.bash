@@ -41,7 +41,7 @@ _km3712_tool() {
             return
             ;;
         --format)
-            if [[ $command == hex || $command == sum ]]; then
+            if [[ $command == hex ]]; then
                 COMPREPLY=($(compgen -W "hex bin" -- "$cur"))
             else
                 COMPREPLY=($(compgen -W "hex srec bin intel motorola aomf ascii-hex

@@ -124,7 +124,7 @@ std::string Formatted(const char* fmt, va_list ap) {
 
 // The library ends the process on a fatal error through its quit object,
 // with the message first; this one turns that into an exception that
-// carries the message, and keeps warnings to itself.
+// carries the message. Warnings come as messages too; they are kept.
 class StopOnError : public srecord::quit {
  public:
   void fatal_error_v(const char* fmt, va_list ap) override {
@@ -133,12 +133,14 @@ class StopOnError : public srecord::quit {
   void fatal_error_errno_v(const char* fmt, va_list ap) override {
     throw ReaderStopped{Formatted(fmt, ap)};
   }
-  void warning_v(const char*, va_list) override {}
-  void message_v(const char* fmt, va_list ap) override { last_ = Formatted(fmt, ap); }
-  void exit(int) override { throw ReaderStopped{last_}; }
+  void warning_v(const char* fmt, va_list ap) override { messages_.push_back(Formatted(fmt, ap)); }
+  void message_v(const char* fmt, va_list ap) override { messages_.push_back(Formatted(fmt, ap)); }
+  void exit(int) override { throw ReaderStopped{messages_.empty() ? "" : messages_.back()}; }
+
+  const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
-  std::string last_;
+  std::vector<std::string> messages_;
 };
 
 // The bytes as a file the library can open by name: an anonymous memory
@@ -206,7 +208,9 @@ LoadFileError ErrorFrom(std::string_view text, const std::string& path) {
     error.line = std::atoi(std::string(text.substr(0, digits)).c_str());
     text.remove_prefix(digits + 2);
   }
-  if (StartsWith(text, "checksum mismatch")) {
+  if (StartsWith(text, "warning: no end-of-file record")) {
+    error.reason = "geen eindrecord: het bestand is niet compleet";
+  } else if (StartsWith(text, "checksum mismatch")) {
     error.reason = "controlegetal klopt niet";
   } else if (StartsWith(text, "hexadecimal digit expected")) {
     error.reason = "hexadecimaal cijfer verwacht";
@@ -248,6 +252,13 @@ std::optional<LoadFileError> ReadLoadFile(std::span<const std::uint8_t> bytes,
     }
   } catch (const ReaderStopped& stopped) {
     return ErrorFrom(stopped.text, file.Path());
+  }
+  // Most warnings are about what a file leaves out by right (a header, a
+  // start address); a missing end record is a file cut short.
+  for (const std::string& warning : quit.Messages()) {
+    if (warning.find("no end-of-file record") != std::string::npos) {
+      return ErrorFrom(warning, file.Path());
+    }
   }
   return std::nullopt;
 }

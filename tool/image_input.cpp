@@ -30,14 +30,3 @@ bool DumpFormatOption(const ToolCommand& command, const ToolArgs& parsed, std::s
   UsageError(command, "onbekend formaat '" + format + "'; bekend zijn " + DumpFormatList());
   return false;
 }
-
-bool ReadImageFile(const std::string& path, ImageFormat format, EpromBytes& image) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes, kImageFileLimit)) return false;
-  std::string error;
-  if (!ReadImageBytes(bytes, format, image, error)) {
-    Report(path, error);
-    return false;
-  }
-  return true;
-}

@@ -1,17 +1,13 @@
-// Image files named on the command line, for sum (and whatever else reads
-// an image back): one function, so that the reader behind it can change.
+// EPROM dumps named on the command line, for every command that reads an
+// image back (sum, decode, verify).
 #pragma once
 
 #include <string>
 
 #include "progdata/eprom_dump.h"
 #include "progdata/eprom_image.h"
-#include "progdata/image_file.h"
 #include "tool/command.h"
 #include "tool/tool_args.h"
-
-// False after a message naming the file.
-bool ReadImageFile(const std::string& path, ImageFormat format, EpromBytes& image);
 
 // A dump in any format the dump reader knows; format "" finds it from the
 // content. False after a message naming the file, and the line where one

@@ -12,17 +12,18 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Gebruik: km3712-tool sum BESTAND... [--format=hex|bin]\n"
+    "Gebruik: km3712-tool sum BESTAND... [--format=FORMAAT]\n"
     "\n"
     "Schrijft per EPROM-beeld een regel op standaarduitvoer:\n"
     "  BESTAND: som 1A2B, CRC-32 89ABCDEF\n"
     "de 16-bits som van alle 32768 bytes, zoals een programmer die na het laden\n"
-    "toont, en de CRC-32. Gelezen worden de HEX-bestanden van dit programma,\n"
-    "standaard Intel HEX (gegevens op 8000h-FFFFh of op 0000h-7FFFh; bytes zonder\n"
-    "record tellen als FFh) en binaire beelden van 32768 bytes.\n"
+    "toont, en de CRC-32. Gelezen wordt wat decode leest: de HEX-bestanden van\n"
+    "dit programma, standaard Intel HEX, Motorola S-record, binaire beelden van\n"
+    "32768 bytes en de andere formaten van de SRecord-bibliotheek, met de\n"
+    "gegevens op 8000h-FFFFh of op 0000h-7FFFh; bytes zonder record tellen als FFh.\n"
     "\n"
-    "      --format=hex|bin  het formaat; zonder deze optie: HEX als het bestand met\n"
-    "                        ':' begint, binair bij 32768 bytes\n"
+    "      --format=FORMAAT  het formaat, zoals bij decode; zonder deze optie\n"
+    "                        herkend aan de inhoud (Intel HEX, S-record, binair)\n"
     "  -h, --help            deze tekst\n"
     "\n"
     "Afsluitstatus: 0 klaar; 2 een bestand ontbreekt of is geen beeld (de andere\n"
@@ -33,19 +34,16 @@ int RunSum(const ToolCommand& command, const std::vector<std::string>& args) {
   if (!ParseToolArgs(command, args, {{"format", 0, true}}, parsed)) return ExitNotDone;
   if (parsed.help) return PrintHelp(command);
   if (parsed.operands.empty()) return UsageError(command, "geen bestand opgegeven");
-  ImageFormat format = ImageFormat::Guess;
-  if (const std::optional<std::string> name = parsed.Value("format")) {
-    const int choice = ChooseValue(command, "format", *name, {"hex", "bin"});
-    if (choice < 0) return ExitNotDone;
-    format = choice == 0 ? ImageFormat::Hex : ImageFormat::Binary;
-  }
+  std::string format;
+  if (!DumpFormatOption(command, parsed, format)) return ExitNotDone;
   bool failed = false;
   for (const std::string& path : parsed.operands) {
-    EpromBytes image;
-    if (!ReadImageFile(path, format, image)) {
+    EpromDump dump;
+    if (!ReadDumpFile(path, format, dump)) {
       failed = true;
       continue;
     }
+    const EpromBytes& image = dump.image;
     PrintLine(path + ": som " + Hex16(ImageSum16(image)) + ", CRC-32 " +
               Hex32(Crc32(image.data(), image.size())));
   }

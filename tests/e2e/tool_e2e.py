@@ -275,7 +275,7 @@ class BadInput(ToolCase):
             (["show"], "km3712-tool show: geen lijst opgegeven"),
             (["show", "short.km3"], "short.km3: is geen lijstbestand"),
             (["check", "missing.km3"], "missing.km3: bestaat niet"),
-            (["sum", "four_bands.km3"], "four_bands.km3: geen Intel HEX en geen binair beeld"),
+            (["sum", "four_bands.km3"], "four_bands.km3: geen tekst en geen 32768 bytes"),
             (["sum"], "km3712-tool sum: geen bestand opgegeven"),
             (["frob"], "km3712-tool: onbekende opdracht 'frob'"),
             ([], "Gebruik: km3712-tool OPDRACHT"),

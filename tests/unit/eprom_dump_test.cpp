@@ -143,6 +143,13 @@ TEST(ReadEpromDump, BadDumpsAreRefused) {
       {"text of no known form", Bytes("hello\n"), "", 0,
        "formaat niet herkend; noem het met --format"},
       {"unknown format", Bytes(good), "pdf", 0, "onbekend formaat pdf"},
+      {"short record", Bytes(":01800000\n:00000001FF\n"), "", 1, "hexadecimaal cijfer verwacht"},
+      {"unknown record type", Bytes(":008000067A\n:00000001FF\n"), "", 1,
+       "onleesbaar (record type not recognised)"},
+      {"no end record", Bytes(":01800000126D\n"), "", 2,
+       "geen eindrecord: het bestand is niet compleet"},
+      {"binary one byte long", std::vector<std::uint8_t>(32769, 0), "bin", 0,
+       "een binair beeld is 32768 bytes lang, dit bestand 32769"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +158,39 @@ TEST(ReadEpromDump, BadDumpsAreRefused) {
     EXPECT_EQ(read.error.line, c.line);
     EXPECT_EQ(read.error.reason, c.reason);
   }
+}
+
+// Small records as other programs write them: lower-case digits, segment
+// and linear address records.
+TEST(ReadEpromDump, IntelHexRecords) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint32_t base;
+    int offset;  // where 12h lands
+  };
+  const Case cases[] = {
+      {"lower case, short end", ":01800000126d\r\n:00000001\r\n", 0x8000, 0},
+      {"segment record", ":020000020800F4\n:0100000012ED\n:00000001FF\n", 0x8000, 0},
+      {"linear record", ":020000040000FA\n:0100100012DD\n:00000001FF\n", 0, 0x10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DumpRead read = ReadEpromDump(Bytes(c.text));
+    ASSERT_TRUE(read.dump) << read.error.reason;
+    EXPECT_EQ(read.dump->base, c.base);
+    EXPECT_EQ(read.dump->image[c.offset], 0x12);
+    EXPECT_EQ(read.dump->absent, EpromSize - 1);
+  }
+}
+
+// A binary that happens to begin with ':' is still a binary.
+TEST(ReadEpromDump, BinaryStartingWithAColon) {
+  std::vector<std::uint8_t> bytes(EpromSize, 0);
+  bytes[0] = ':';
+  const DumpRead read = ReadEpromDump(bytes);
+  ASSERT_TRUE(read.dump) << read.error.reason;
+  EXPECT_EQ(read.dump->format, "binair");
 }
 
 // The same value twice at one address is no conflict: some programmers
