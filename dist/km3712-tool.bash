@@ -27,7 +27,7 @@ _km3712_tool() {
         show) options="--all --help" ;;
         check) options="--test-dir= --help" ;;
         sum) options="--format= --help" ;;
-        decode) options="-o --output= --format= --zend-band= --test-list= --help" ;;
+        decode) options="-o --format= --zend-band= --test-list= --help" ;;
         verify) options="--test-dir= --format= --help" ;;
         export) options="-o --chirp --semicolon --help" ;;
         import) options="-o --chirp --help" ;;
