@@ -135,7 +135,12 @@ class PollPauses {
   }
 
   void Long(int microseconds) {
-    if (checkStop_) CheckStop();  // a Ctrl+C or SIGTERM during a long wait ends the program
+    // A Ctrl+C, SIGTERM or hang-up during a long wait ends the program; the
+    // keys typed meanwhile are kept for the main menu.
+    if (checkStop_) {
+      platform::StopIsPending();
+      CheckStop();
+    }
     Device().Pause(microseconds);
   }
 

@@ -8,6 +8,7 @@ the message within the bound. Each stream takes the time of the line
 import fcntl
 import os
 import shutil
+import signal
 import tempfile
 import time
 import unittest
@@ -131,6 +132,24 @@ class ProgrammerLink(SocatLine):
         session.wait_for("Maak uw keuze uit")
         session.send("F4")
         session.wait_for("Maak keuze uit")
+
+    def test_a_stop_during_a_transfer_acts_at_once(self):
+        stops = (("Ctrl+C", lambda s: s.send("C-c"), 255),
+                 ("SIGTERM", lambda s: os.kill(s.program_pid(), signal.SIGTERM), 143),
+                 ("SIGHUP", lambda s: os.kill(s.program_pid(), signal.SIGHUP), 129))
+        for name, stop, code in stops:
+            with self.subTest(stop=name):
+                peer = ProgrammerPeer(self.peer_end, rate=960)
+                session = self.start(peer)
+                self.output_menu(session, "F3")
+                session.wait_for(lambda lines: lines[5].count(".") >= 3, 10)
+                stop(session)
+                started = time.monotonic()
+                self.assertEqual(session.wait_exit(5), code)
+                self.assertLess(time.monotonic() - started, 2)
+                self.assert_port_free()
+                session.close()
+                peer.stop()
 
     def test_a_port_that_cannot_be_had(self):
         missing = os.path.join(self.dir, "c")
