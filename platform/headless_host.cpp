@@ -53,7 +53,7 @@ std::uint8_t HeadlessHost::ReadKeyByte() {
 
 bool HeadlessHost::WaitForDevice(int fd, short events, int timeoutMs) {
   ++presents;
-  if (fd < 0 || TakeBreak() || stop != StopRequest::None) return false;
+  if (TakeBreak() || stop != StopRequest::None || fd < 0) return false;
   struct pollfd device {
     fd, events, 0
   };

@@ -501,6 +501,27 @@ TEST_F(ProgrammerLinkTest, ALongPortNameGivesWayFromTheLeft) {
   }
 }
 
+// Ctrl+C typed while the transfer waits on the line ends the program there,
+// not once the transfer is done.
+TEST_F(ProgrammerLinkTest, CtrlCTypedDuringATransferEndsItAtOnce) {
+  for (SimulatedUart::Kind kind : {SimulatedUart::Kind::Driver, SimulatedUart::Kind::Bridge}) {
+    SimulatedUart& uart = NewUart();
+    uart.kind = kind;
+    uart.capacity = 30000;
+    host.keys.clear();
+    host.stop = platform::StopRequest::None;
+    host.Extended(scan::F5);
+    host.Extended(scan::F3);
+    host.Key(3);
+    ProgramResult result = Run(kArgs);
+    EXPECT_FALSE(result.keysExhausted);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_LT(uart.sent.size(), 2000u);
+    EXPECT_FALSE(uart.isOpen);
+  }
+  host.stop = platform::StopRequest::None;
+}
+
 // After a failure the user can try again, and the second transfer is whole.
 TEST_F(ProgrammerLinkTest, RetryAfterAFailureSendsTheWholeStream) {
   Uart().failAtByte = 3;  // the first try breaks off after "\x1b" "CO"
