@@ -18,7 +18,8 @@ of a core is measured.
     bench/serial_bench.py [BINARY] [--model 22|201] [--rate BYTES_PER_SECOND] [--bridge]
 
 BINARY defaults to $KM3712_BINARY, else build/release/km3712.
-Targets: at least 99% of the line rate; under 2% of one core while waiting.
+Targets: at least 99% of the line rate over the records; under 2% of one core
+while waiting.
 """
 
 import os
@@ -43,6 +44,7 @@ WAIT_CPU_TARGET = 0.02
 MAIN_MENU = b"Einde - naar DOS"
 OUTPUT_MENU = b"Terug naar hoofdmenu"
 _ESCAPE = re.compile(rb"\x1b(\[[0-9;?]*[A-Za-z@`]|[()][0-9A-Za-z]|.)")
+END_RECORD = b":00000001\r"
 ENDS = {"22": b"CO RA 0 8000 TO DE 0 79 33\r", "201": b"\r:00000001\rP\r"}
 
 
@@ -135,6 +137,7 @@ def transfer(program, model, rate):
     idle_ticks = busy_ticks = 0
     sender_done = None  # (time, cpu) when the program is back on its main menu
     waiting_from = None  # (time, cpu) once the line's buffer has filled
+    records_from = records_to = None  # (time, length of the stream)
     end = ENDS[model]
     while not stream.endswith(end):
         now = time.monotonic()
@@ -161,6 +164,12 @@ def transfer(program, model, rate):
         busy_ticks += 1
         before = len(stream)
         stream += chunk
+        # The records alone: the start sequence and the closing step have
+        # pauses of their own (the model 201's probe, its second before "P").
+        if records_from is None and b":" in chunk:
+            records_from = (now, before + chunk.index(b":"))
+        if records_to is None and END_RECORD in stream[max(0, before - 10):]:
+            records_to = (now, stream.index(END_RECORD, max(0, before - 10)) + len(END_RECORD))
         if b"H\r" in stream[max(0, before - 1):] and model == "201":
             os.write(program.line, b">")
         # From the first second on the sender only waits on the line.
@@ -176,6 +185,8 @@ def transfer(program, model, rate):
         "bytes": len(stream),
         "first": first,
         "seconds": last - first,
+        "record_bytes": records_to[1] - records_from[1],
+        "record_seconds": records_to[0] - records_from[0],
         "sender_cpu": (sender_done or (last, cpu_seconds(pid)))[1] - start_cpu,
         "waiting": waiting_from,
         "sender_done": sender_done,
@@ -200,11 +211,11 @@ def main():
         program.close()
 
     kb = m["bytes"] / 1024
-    rate = (m["bytes"] - 1) / m["seconds"] if m["seconds"] > 0 else 0
+    rate = m["record_bytes"] / m["record_seconds"] if m["record_seconds"] > 0 else 0
     share = rate / args.rate
     print("stream:                %d bytes in %.1f s (model %s, %s)"
           % (m["bytes"], m["seconds"], args.model, "socat bridge" if args.bridge else "pty"))
-    print("line rate kept:        %.1f bytes/s of %.0f, %.2f%% (target >= %.0f%%)"
+    print("line rate kept:        %.1f bytes/s of %.0f over the records, %.2f%% (target >= %.0f%%)"
           % (rate, args.rate, 100 * share, 100 * RATE_TARGET))
     print("ticks without a byte:  %d of %d" % (m["idle_ticks"], m["idle_ticks"] + m["busy_ticks"]))
     print("sender CPU:            %.3f s, %.2f ms per KB" % (m["sender_cpu"],
