@@ -68,6 +68,7 @@ class LinePace {
 
   // How long the next byte must wait, in ms; 0: it may go now.
   std::int64_t WaitMs(std::int64_t now) const {
+    if (bytes_ == 0) return 0;
     const std::int64_t lead = startMs_ + LineMs(bytes_) - now;
     return lead > kPaceLeadMs ? lead - kPaceLeadMs / 2 : 0;
   }
@@ -208,6 +209,20 @@ bool AwaitDrained(bool checkStop) {
   }
 }
 
+// A wait that a stop may end: the program is ending then, so the port goes
+// at once, with whatever it still holds.
+template <typename Wait>
+void WaitOnTheLine(Wait wait) {
+  try {
+    wait();
+  } catch (const LinkFailure&) {
+    throw;
+  } catch (...) {
+    ReleasePort(true);
+    throw;
+  }
+}
+
 }  // namespace
 
 void InitSerialPort() {
@@ -225,7 +240,9 @@ void OpenSerialPort() {
 }
 
 void DrainSerialPort() {
-  if (!OnDevice([] { return AwaitDrained(true); })) AbandonTransfer();
+  WaitOnTheLine([] {
+    if (!OnDevice([] { return AwaitDrained(true); })) AbandonTransfer();
+  });
 }
 
 void CloseSerialPort() {
@@ -248,19 +265,12 @@ void CloseSerialPort() {
 void SendText(std::string_view text) {
   text = text.substr(0, kMaxTextLength);
   if (text.empty()) return;
-  try {
+  WaitOnTheLine([text] {
     // Sending is a wait on the line: show what the screen has gained, the
     // progress dots above all.
     Host().Present();
     for (char c : text) SendByte(static_cast<std::uint8_t>(c));
-  } catch (const LinkFailure&) {
-    throw;
-  } catch (...) {
-    // The program is ending while it waits: let the port go at once, with
-    // whatever it still holds.
-    ReleasePort(true);
-    throw;
-  }
+  });
 }
 
 bool ReceivedByteWaiting() {

@@ -569,17 +569,26 @@ TEST_F(ProgrammerLinkTest, AStopDuringATransferFreesThePort) {
     platform::StopRequest stop;
     int exitCode;
     bool ctsGoes;  // for good, right after the byte that raises the stop
+    bool drains;   // an adapter whose line stops with the end record in its queue
   };
+  constexpr std::size_t kEndRecordCr = 1 + 23 + 2048 * 44 + 9;
   const Case cases[] = {
       {"SIGTERM between two probes", scan::F2, 1 + 2 * 5, platform::StopRequest::Terminate, 143,
+       false, false},
+      {"Ctrl+C in the records", scan::F3, 5000, platform::StopRequest::Break, 255, false, false},
+      {"a hang-up while CTS is low", scan::F3, 5000, platform::StopRequest::HangUp, 129, true,
        false},
-      {"Ctrl+C in the records", scan::F3, 5000, platform::StopRequest::Break, 255, false},
-      {"a hang-up while CTS is low", scan::F3, 5000, platform::StopRequest::HangUp, 129, true},
+      {"SIGTERM while the end record waits to leave", scan::F3, kEndRecordCr,
+       platform::StopRequest::Terminate, 143, false, true},
   };
   for (const Case& c : cases) {
     StoppingUart uart(host, c.atByte, c.stop);
     uart.answerAfterProbes = 0;
     if (c.ctsGoes) uart.ctsDrops = {{c.atByte + 1, SimulatedUart::kForever}};
+    if (c.drains) {
+      uart.kind = SimulatedUart::Kind::Driver;
+      uart.lineStopsAfter = c.atByte - 100;
+    }
     platform::SetSerialDevice(&uart);
     host.keys.clear();
     host.stop = platform::StopRequest::None;
@@ -596,6 +605,10 @@ TEST_F(ProgrammerLinkTest, AStopDuringATransferFreesThePort) {
     EXPECT_FALSE(uart.isOpen) << c.name;
     EXPECT_EQ(uart.closes, 1) << c.name;
     EXPECT_EQ(uart.modemControl, 0) << c.name;
+    if (c.drains) {
+      EXPECT_EQ(uart.sent.size(), c.atByte + 1) << c.name;
+      EXPECT_LT(host.nowUs - uart.sentAtUs.back(), 100000) << c.name << ": the port went late";
+    }
   }
   host.stop = platform::StopRequest::None;
 }
