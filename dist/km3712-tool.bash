@@ -64,7 +64,7 @@ _km3712_tool() {
             _filedir -d
             return
             ;;
-        --test-list | --output)
+        --test-list)
             _filedir km3
             return
             ;;

@@ -113,14 +113,31 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
                     self.assertIn(option.rstrip("="), section)
 
     def test_completion_offers_the_commands(self):
-        # The completion already knows the commands still being built.
-        self.assertLessEqual(set(self.commands) | {"--help", "--version"}, self.complete(""))
+        self.assertEqual(self.complete(""), set(self.commands) | {"--help", "--version"})
         self.assertEqual(self.complete("ch"), {"check"} & set(self.commands))
 
     def test_completion_offers_each_commands_options(self):
         for command in self.commands:
             with self.subTest(command=command):
                 self.assertEqual(self.complete(command, "-"), options_in(tool_help(command)))
+
+    def test_completion_offers_the_values_the_tool_takes(self):
+        # The tool names the values it takes when it refuses one.
+        cases = [
+            ("hex", "--format", ["a.km3"]),
+            ("hex", "--end-record", ["a.km3"]),
+            ("sum", "--format", ["a.hex"]),
+            ("decode", "--format", ["a.hex"]),
+            ("decode", "--zend-band", ["a.hex"]),
+            ("verify", "--format", ["a.km3", "a.hex"]),
+        ]
+        for command, option, args in cases:
+            with self.subTest(command=command, option=option):
+                refused = run([TOOL, command, option + "=onzin", *args])
+                self.assertEqual(refused.returncode, 2)
+                named = re.search(r"(?:mogelijk:|bekend zijn) (.*)", refused.stderr)
+                self.assertIsNotNone(named, refused.stderr)
+                self.assertEqual(self.complete(command, option, "=", ""), set(named.group(1).split(", ")))
 
     def test_completion_of_values_and_files(self):
         folder = tempfile.mkdtemp(prefix="km3712-complete-")
