@@ -1,5 +1,6 @@
 // check: the findings of show for any number of lists, one line each, and
 // the test-channel files they need.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,12 @@ bool CheckList(const std::string& list, const ChannelTableRecord& table,
   }
   for (const bool receive : {false, true}) {
     const std::string spread = BandSpread(table, receive);
-    if (!spread.empty())
-      line(std::string(DirectionName(receive)) + ": de kanalen liggen niet in een band (" + spread +
-           ")");
+    if (spread.empty()) continue;
+    const std::optional<Band> band = DirectionBand(table, receive);
+    line(std::string(DirectionName(receive)) + ": " +
+         (band ? "niet alle kanalen liggen in de band " + BandText(*band)
+               : std::string("geen kanaal ligt in een band")) +
+         " (" + spread + ")");
   }
   const TestFileSet tests = ReadTestFiles(testDir, table);
   for (const bool receive : {false, true}) {

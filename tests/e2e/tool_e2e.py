@@ -329,7 +329,8 @@ class ShowAndCheck(ToolCase):
             "voor deze frequentie",
             "bad.km3: kanaal 3 zenden 160.0013 MHz: niet op het raster van 5 kHz: het EPROM "
             "geeft 160.00000 MHz",
-            "bad.km3: zenden: de kanalen liggen niet in een band (146-174 MHz: 2, 440-470 MHz: 1, "
+            "bad.km3: zenden: niet alle kanalen liggen in de band 146-174 MHz (146-174 MHz: 2, "
+            "440-470 MHz: 1, "
             "buiten elke band: 1)",
         ])
 
@@ -383,6 +384,19 @@ class Interface(ToolCase):
         version = self.run_tool("--version")
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^km3712-tool \d+\.\d+\.\d+\n$")
+
+    def test_closed_standard_descriptors(self):
+        # A closed standard output is a write error; a closed standard error
+        # costs the messages, not the file.
+        result = subprocess.run([tool_path(), "hex", "four_bands.km3", "-o", "-"], cwd=self.dir,
+                                stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1), timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"standaarduitvoer: kan niet worden geschreven", result.stderr)
+        result = subprocess.run([tool_path(), "hex", "four_bands.km3", "-o", "x.hex"],
+                                cwd=self.dir, preexec_fn=lambda: os.close(2), timeout=60)
+        self.assertEqual(result.returncode, 1)
+        with open(fixture_path("four_bands.hex"), "rb") as f:
+            self.assertTrue(self.read("x.hex") == f.read())
 
     def test_links_neither_curses_nor_cups(self):
         if shutil.which("ldd") is None:
