@@ -59,6 +59,16 @@ def full_list():
     return [("%.4f" % (150 + 0.0125 * n), "%.4f" % (160 + 0.0125 * n)) for n in range(128)]
 
 
+def write_full_list(workdir):
+    """full.km3 and, so that every slot of the image is computed, 128 test
+    channels in VHF2TEST.KM3."""
+    with open(os.path.join(workdir, "full.km3"), "wb") as f:
+        f.write(list_bytes(full_list()))
+    with open(os.path.join(workdir, "VHF2TEST.KM3"), "wb") as f:
+        f.write(list_bytes([("%.4f" % (146 + 0.025 * t), "%.4f" % (156 + 0.025 * t))
+                            for t in range(128)]))
+
+
 class Program(ptyrun.Program):
     """The binary in a pty; a thread drains its output so it never blocks."""
 
@@ -169,12 +179,7 @@ def main():
         sys.exit("srec_cat is needed (package srecord)")
 
     with tempfile.TemporaryDirectory(prefix="km3712-hex-bench-") as workdir:
-        with open(os.path.join(workdir, "full.km3"), "wb") as f:
-            f.write(list_bytes(full_list()))
-        # 128 test channels too, so that every slot of the image is computed.
-        with open(os.path.join(workdir, "VHF2TEST.KM3"), "wb") as f:
-            f.write(list_bytes([("%.4f" % (146 + 0.025 * t), "%.4f" % (156 + 0.025 * t))
-                                for t in range(128)]))
+        write_full_list(workdir)
 
         # A first run, not counted, warms the caches and gives the image; then
         # the two take turns, so that a busy machine slows both alike.

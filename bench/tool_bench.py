@@ -28,7 +28,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from hex_bench import full_list, image_from_hex, list_bytes, summary
+from hex_bench import image_from_hex, summary, write_full_list
 
 DEFAULT_TOOL = "build/release/km3712-tool"
 TARGET_RATIO = 0.25
@@ -53,12 +53,7 @@ def main():
         sys.exit("srec_cat is needed (package srecord)")
 
     with tempfile.TemporaryDirectory(prefix="km3712-tool-bench-") as workdir:
-        with open(os.path.join(workdir, "full.km3"), "wb") as f:
-            f.write(list_bytes(full_list()))
-        # 128 test channels too, so that every slot of the image is computed.
-        with open(os.path.join(workdir, "VHF2TEST.KM3"), "wb") as f:
-            f.write(list_bytes([("%.4f" % (146 + 0.025 * t), "%.4f" % (156 + 0.025 * t))
-                                for t in range(128)]))
+        write_full_list(workdir)
         hex_run = [tool, "hex", "full.km3", "-o", "tool.hex"]
         check = subprocess.run(hex_run, cwd=workdir, capture_output=True, text=True)
         if check.returncode != 0:

@@ -41,18 +41,20 @@ ENTRY_TITLE = "Invoer frequenties, End=Stop,ESC=opheffen."
 USABLE_MODES = ("echo", "icanon", "isig", "icrnl", "opost")
 
 
-def binary_path():
-    path = os.environ.get("KM3712_BINARY")
+def _path_from(variable):
+    path = os.environ.get(variable)
     if not path:
-        raise RuntimeError("KM3712_BINARY is not set")
+        raise RuntimeError(variable + " is not set")
     return path
+
+
+def binary_path():
+    return _path_from("KM3712_BINARY")
 
 
 def tool_path():
-    path = os.environ.get("KM3712_TOOL")
-    if not path:
-        raise RuntimeError("KM3712_TOOL is not set")
-    return path
+    """km3712-tool, which runs as a process of its own, not in tmux."""
+    return _path_from("KM3712_TOOL")
 
 
 def fixture_path(name):
