@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "listfile/list_file_access.h"
 #include "progdata/eprom_image.h"
 #include "progdata/findings.h"
 #include "progdata/hex_stream.h"
@@ -162,7 +163,7 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   for (const std::string& list : parsed.operands) {
     const std::string target =
         outDir ? *outDir + "/" + ListBaseName(list) + extension
-               : parsed.Value("output").value_or(std::string("KM3712") + extension);
+               : parsed.Value("output").value_or(FindListFile(std::string("KM3712") + extension));
     if (!targets.insert(target).second) {
       Report(list, "zou " + target + " schrijven, dat een andere lijst al krijgt");
       return ExitNotDone;

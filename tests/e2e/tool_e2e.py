@@ -137,6 +137,13 @@ class Images(ToolCase):
         self.assertEqual(self.run_tool("hex", "four_bands.km3", "-osub.hex").returncode, 1)
         self.assertTrue(self.read("sub.hex") == self.golden())
 
+    def test_default_output_found_whatever_its_case(self):
+        # As F5 finds its KM3712.hex.
+        self.write("km3712.HEX", b"old\r\n")
+        self.assertEqual(self.run_tool("hex", "four_bands.km3").returncode, 1)
+        self.assertTrue(self.read("km3712.HEX") == self.golden())
+        self.assertFalse(os.path.exists(self.path("KM3712.hex")))
+
     def test_binary_is_what_srec_cat_makes_of_the_hex_file(self):
         self.assertEqual(self.run_tool("hex", "four_bands.km3", "--format=bin",
                                        "-o", "four.bin").returncode, 1)
