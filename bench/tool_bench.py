@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """km3712-tool hex on a full list beside srec_cat turning the same 32 KB
-image into Intel HEX, and km3712-tool --version beside /bin/true.
+image into Intel HEX; decode and verify of the full image beside srec_cmp
+comparing it in two forms; and km3712-tool --version beside /bin/true.
 
 Each is timed as a whole process, start to exit, as a script would run it:
 the tool reads the list and the test-channel file, builds every
 synthesizer word, writes the HEX file through its temporary file, syncs
 and renames it, and prints its summary; srec_cat reads the binary image
 and writes the same records, without a sync. The tool's run to standard
-output is timed as well, which shows what the sync to disk costs. The two take turns within one run, so that a
-busy machine slows both alike.
+output is timed as well, which shows what the sync to disk costs. decode
+reads a dump of the full image, decodes every slot and writes the list
+through its temporary file, synced; verify reads the list, the test-channel
+file and the dump, builds the image and compares the two. Each reads the
+dump once as the 32 KB binary a programmer saves and once as the HEX file,
+the two files that srec_cmp compares; decode to standard output as well,
+without the sync. All take turns within one run, so that a busy machine
+slows them alike.
 
     bench/tool_bench.py [TOOL] [--runs N]
 
 TOOL defaults to $KM3712_TOOL, else build/release/km3712-tool.
-Targets: the tool's median at most 0.25 of srec_cat's; --version close to
-/bin/true (the start-up of a plain C++ program).
+Targets: hex's median at most 0.25 of srec_cat's; decode's and verify's at
+most 0.5 of srec_cmp's; --version close to /bin/true (the start-up of a plain
+C++ program).
 """
 
 import argparse
@@ -32,6 +40,7 @@ from hex_bench import image_from_hex, summary, write_full_list
 
 DEFAULT_TOOL = "build/release/km3712-tool"
 TARGET_RATIO = 0.25
+READ_BACK_TARGET = 0.5
 
 
 def timed(args, cwd):
@@ -49,8 +58,8 @@ def main():
     tool = os.path.abspath(options.tool)
     if not os.access(tool, os.X_OK):
         sys.exit("no program at %s (make build, or name one)" % tool)
-    if shutil.which("srec_cat") is None:
-        sys.exit("srec_cat is needed (package srecord)")
+    if shutil.which("srec_cat") is None or shutil.which("srec_cmp") is None:
+        sys.exit("srec_cat and srec_cmp are needed (package srecord)")
 
     with tempfile.TemporaryDirectory(prefix="km3712-tool-bench-") as workdir:
         write_full_list(workdir)
@@ -63,13 +72,30 @@ def main():
         srec_run = ["srec_cat", "img.bin", "-Binary", "-offset", "0x8000", "-o", "srec.hex",
                     "-Intel", "-Output_Block_Size=16"]
         timed(srec_run, workdir)
+        read_back = {
+            "decode bin": [tool, "decode", "img.bin", "-o", "back.km3"],
+            "decode HEX": [tool, "decode", "tool.hex", "-o", "back.km3"],
+            "decode bin -o -": [tool, "decode", "img.bin", "-o", "-"],
+            "decode HEX -o -": [tool, "decode", "tool.hex", "-o", "-"],
+            "verify bin": [tool, "verify", "full.km3", "img.bin"],
+            "verify HEX": [tool, "verify", "full.km3", "tool.hex"],
+        }
+        cmp_run = ["srec_cmp", "srec.hex", "-Intel", "img.bin", "-Binary", "-offset", "0x8000"]
+        for name, run in list(read_back.items()) + [("srec_cmp", cmp_run)]:
+            check = subprocess.run(run, cwd=workdir, capture_output=True)
+            if check.returncode != 0:
+                sys.exit("%s: status %d: %s" % (name, check.returncode, check.stderr.decode()))
 
         stdout_run = [tool, "hex", "full.km3", "-o", "-"]
         ours, piped, theirs, version, true = [], [], [], [], []
+        read_times, compared = {name: [] for name in read_back}, []
         for _ in range(options.runs):
             ours.append(timed(hex_run, workdir))
             piped.append(timed(stdout_run, workdir))
             theirs.append(timed(srec_run, workdir))
+            for name, run in read_back.items():
+                read_times[name].append(timed(run, workdir))
+            compared.append(timed(cmp_run, workdir))
             version.append(timed([tool, "--version"], workdir))
             true.append(timed(["/bin/true"], workdir))
 
@@ -81,6 +107,12 @@ def main():
         options.runs, ratio, TARGET_RATIO, "met" if ratio <= TARGET_RATIO else "MISSED"))
     print("ratio without the file (-o -): %.2f" % (
         statistics.median(piped) / statistics.median(theirs)))
+    print("srec_cmp, the image as HEX and binary:  %s" % summary(compared))
+    for name, times in read_times.items():
+        ratio = statistics.median(times) / statistics.median(compared)
+        print("km3712-tool %-16s %s; / srec_cmp %.2f, target at most %.2f: %s" % (
+            name + ":", summary(times), ratio, READ_BACK_TARGET,
+            "met" if ratio <= READ_BACK_TARGET else "MISSED"))
     print("km3712-tool --version:                  %s" % summary(version))
     print("/bin/true:                              %s" % summary(true))
     print("start-up (--version / true, medians): %.2f" % (

@@ -133,7 +133,7 @@ DirectionChoice ChooseDirection(const std::array<SlotDecode, ChannelCount>& slot
   }
   std::vector<int> preferred;
   if (band) preferred.push_back(*band);
-  preferred.insert(preferred.end(), tieBreaks.begin(), tieBreaks.end());
+  for (int t : tieBreaks) preferred.push_back(t);
   bool oneBand = true;
   for (int n = 0; n < ChannelCount; ++n) {
     if (slots[n].kind != SlotKind::Decoded) continue;
@@ -203,24 +203,29 @@ SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
                        (receive ? "840 of 672" : "125 of 100"));
   }
 
+  // Those in a band first: the ones outside count only where none is in a
+  // band, and checking a word is the costly part.
   SlotDecode decoded;
   decoded.kind = SlotKind::Decoded;
-  for (const OffsetRule& rule : kRules) {
-    if (rule.receive != receive) continue;
-    const std::int64_t count = static_cast<std::int64_t>(mainDivider) * rule.modulus + swallow;
-    const std::int64_t f = count * step + rule.offset;
-    if (f == 0 || !RuleHolds(rule, f)) continue;
-    if ((f < Khz(300000)) != (rule.modulus != 128)) continue;
-    SlotFrequency found;
-    found.quarterKhz = f;
-    found.text = ShortestText(f);
-    found.value = ParseFreq(found.text);
-    if (!GivesWord(found.value, receive, rule.modulus, refDivider, count)) continue;
-    found.band = BandOf(f);
-    decoded.found.push_back(found);
+  for (const bool inBand : {true, false}) {
+    for (const OffsetRule& rule : kRules) {
+      if (rule.receive != receive) continue;
+      const std::int64_t count = static_cast<std::int64_t>(mainDivider) * rule.modulus + swallow;
+      const std::int64_t f = count * step + rule.offset;
+      if (f == 0 || !RuleHolds(rule, f)) continue;
+      if ((f < Khz(300000)) != (rule.modulus != 128)) continue;
+      if ((BandOf(f) >= 0) != inBand) continue;
+      SlotFrequency found;
+      found.quarterKhz = f;
+      found.text = ShortestText(f);
+      found.value = ParseFreq(found.text);
+      if (!GivesWord(found.value, receive, rule.modulus, refDivider, count)) continue;
+      found.band = BandOf(f);
+      decoded.found.push_back(found);
+    }
+    if (!decoded.found.empty()) return decoded;
   }
-  if (decoded.found.empty()) return Undecodable("geen frequentie geeft dit woord");
-  return decoded;
+  return Undecodable("geen frequentie geeft dit woord");
 }
 
 const SlotFrequency* ChooseFrequency(const SlotDecode& slot, const std::vector<int>& preferred) {

@@ -31,8 +31,10 @@ struct SlotFrequency {
 
 struct SlotDecode {
   SlotKind kind = SlotKind::Empty;
-  std::string reason;                // why Undecodable
-  std::vector<SlotFrequency> found;  // Decoded: one, or two for UHF transmit
+  std::string reason;  // why Undecodable
+  // Decoded: those that lie in a band (two for UHF transmit words that fit
+  // both), or where none does, those outside every band.
+  std::vector<SlotFrequency> found;
 };
 
 // The slot of a channel or test channel: eight bytes, one 4-bit value each;

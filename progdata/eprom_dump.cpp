@@ -42,25 +42,27 @@ std::string_view FindFormat(std::span<const std::uint8_t> bytes) {
 }
 
 // KM3712.hex ends in ":00000001" without checksum digits, which a standard
-// reader refuses; with them it is standard Intel HEX.
+// reader refuses; with them it is standard Intel HEX. Empty when the bytes
+// hold no such line.
 std::vector<std::uint8_t> WithEndChecksum(std::span<const std::uint8_t> bytes) {
   static constexpr std::string_view kShortEnd = ":00000001";
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto lineEnd = [&](std::size_t at) {
+    return at == text.size() || text[at] == '\r' || text[at] == '\n';
+  };
   std::vector<std::uint8_t> out;
-  out.reserve(bytes.size() + 2);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = start;
-    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    const std::string_view line(reinterpret_cast<const char*>(bytes.data() + start), end - start);
-    out.insert(out.end(), line.begin(), line.end());
-    if (line == kShortEnd) {
-      out.push_back('F');
-      out.push_back('F');
-    }
-    while (end < bytes.size() && (bytes[end] == '\n' || bytes[end] == '\r'))
-      out.push_back(bytes[end++]);
-    start = end;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(kShortEnd); at != std::string_view::npos;
+       at = text.find(kShortEnd, at + 1)) {
+    const std::size_t end = at + kShortEnd.size();
+    if ((at > 0 && !lineEnd(at - 1)) || !lineEnd(end)) continue;
+    out.insert(out.end(), bytes.begin() + copied, bytes.begin() + end);
+    out.push_back('F');
+    out.push_back('F');
+    copied = end;
   }
+  if (copied == 0) return {};
+  out.insert(out.end(), bytes.begin() + copied, bytes.end());
   return out;
 }
 
@@ -191,7 +193,7 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
   std::vector<std::uint8_t> mended;
   if (name == "intel") {
     mended = WithEndChecksum(bytes);
-    bytes = mended;
+    if (!mended.empty()) bytes = mended;
   }
   // The collector is large; one per call keeps the reader free of state.
   auto collector = std::make_unique<Collector>();

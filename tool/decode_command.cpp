@@ -1,6 +1,7 @@
 // decode: an EPROM dump back to the channel list it was made from, and its
 // test channels to a test-channel file.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -104,19 +105,30 @@ std::string ListBytes(const ChannelTableRecord& table) {
   return std::string(image.begin(), image.end());
 }
 
-// Which test-channel file of the current directory gives the dump's test
-// slots of one direction, as F5 packs them.
-std::string MatchingTestFile(const EpromBytes& dump, bool receive) {
-  const int from = 0x1000 + (receive ? 0x400 : 0);
-  for (const char* name : TestFileNames) {
+// The test-channel files of the current directory, each read once.
+using TestFilePairs = std::array<std::optional<std::vector<ChannelPair>>, TestFileCount>;
+
+TestFilePairs ReadTestFilesHere() {
+  TestFilePairs files;
+  for (int i = 0; i < TestFileCount; ++i) {
     std::vector<ChannelPair> pairs;
-    if (ReadChannelPairs(FindListFile(name), pairs, ChannelCount, LongerFile::FirstPairs,
-                         ListAccess::ReadOnly) != ListFileRead::Ok)
-      continue;
+    if (ReadChannelPairs(FindListFile(TestFileNames[i]), pairs, ChannelCount,
+                         LongerFile::FirstPairs, ListAccess::ReadOnly) == ListFileRead::Ok)
+      files[i] = std::move(pairs);
+  }
+  return files;
+}
+
+// Which of them gives the dump's test slots of one direction, as F5 packs
+// them.
+std::string MatchingTestFile(const TestFilePairs& files, const EpromBytes& dump, bool receive) {
+  const int from = 0x1000 + (receive ? 0x400 : 0);
+  for (int i = 0; i < TestFileCount; ++i) {
+    if (!files[i]) continue;
     EpromBytes packed = ErasedEprom();
-    PackTestChannels(packed, pairs, receive);
+    PackTestChannels(packed, *files[i], receive);
     if (std::equal(packed.begin() + from, packed.begin() + from + 0x400, dump.begin() + from))
-      return name;
+      return TestFileNames[i];
   }
   return {};
 }
@@ -129,8 +141,9 @@ void ReportTestArea(const std::string& path, const EpromDump& dump, const Decode
   Report(path, std::to_string(d.testPairs.size()) +
                    " testkanaalparen: " + DirectionText(d.testTransmit, "zenden") + ", " +
                    DirectionText(d.testReceive, "ontvangen"));
+  const TestFilePairs files = ReadTestFilesHere();
   for (const bool receive : {false, true}) {
-    const std::string match = MatchingTestFile(dump.image, receive);
+    const std::string match = MatchingTestFile(files, dump.image, receive);
     Report(path, std::string("testkanalen ") + DirectionName(receive) + ": " +
                      (match.empty() ? "geen testkanaalbestand in de huidige map past"
                                     : "gelijk aan " + match));

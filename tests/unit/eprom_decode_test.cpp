@@ -22,15 +22,10 @@ Slot SlotOf(const SynthWord& w, bool receive) {
   return s;
 }
 
-// The frequencies of a slot that lie in a band; all of them when none does.
-// (The other modulus nearly always gives one outside every band as well.)
 std::vector<std::string> Found(const SlotDecode& d) {
-  std::vector<std::string> inBand, all;
-  for (const SlotFrequency& f : d.found) {
-    all.push_back(f.text);
-    if (f.band >= 0) inBand.push_back(f.text);
-  }
-  return inBand.empty() ? all : inBand;
+  std::vector<std::string> texts;
+  for (const SlotFrequency& f : d.found) texts.push_back(f.text);
+  return texts;
 }
 
 // The image F5 builds from a table, without test-channel files.
@@ -67,7 +62,9 @@ TEST(DecodeSlot, WorkedSlots) {
 // UHF transmit words whose X lies from 425 to 450 MHz also read as the
 // frequency 40 MHz away, a word off its raster reads as the frequency it
 // stands for, and one outside the bands as what its other modulus makes of
-// it where that lies in a band.
+// it where that lies in a band. (The other modulus nearly always gives a
+// frequency outside every band as well; those count only where no
+// frequency in a band has the word.)
 TEST(DecodeSlot, SynthesizerWords) {
   struct Case {
     const char* f;
