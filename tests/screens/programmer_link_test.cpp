@@ -400,8 +400,12 @@ TEST_F(ProgrammerLinkTest, BufferedAndBridgedLinesCarryTheWholeStream) {
     EXPECT_EQ(uart.closes, 1) << c.name;
     // Never more than about a second of line time queued where the device
     // tells it; where it does not, the line's rate.
-    if (c.kind == Kind::Driver) EXPECT_LE(uart.mostQueued, 961u) << c.name;
-    if (c.kind == Kind::Bridge && c.farEndRate == 960) EXPECT_LE(uart.mostQueued, 40u) << c.name;
+    if (c.kind == Kind::Driver) {
+      EXPECT_LE(uart.mostQueued, 961u) << c.name;
+    }
+    if (c.kind == Kind::Bridge && c.farEndRate == 960) {
+      EXPECT_LE(uart.mostQueued, 40u) << c.name;
+    }
     const double seconds = static_cast<double>(uart.leftAtUs.back() - uart.sentAtUs.front()) / 1e6;
     EXPECT_LT(seconds * c.farEndRate, static_cast<double>(stream.size()) / 0.99 + 1500)
         << c.name << ": the line stood idle";
@@ -411,10 +415,12 @@ TEST_F(ProgrammerLinkTest, BufferedAndBridgedLinesCarryTheWholeStream) {
     const std::size_t endRecordCr = stream.size() - (c.target == scan::F2 ? 3 : 28);
     ASSERT_EQ(uart.sent[endRecordCr], '\r') << c.name;
     ASSERT_GE(uart.transferredAtUs, 0) << c.name;
-    if (c.kind == Kind::Driver)
+    if (c.kind == Kind::Driver) {
       EXPECT_GE(uart.transferredAtUs, uart.leftAtUs[endRecordCr]) << c.name;
-    if (c.kind == Kind::Bridge && c.farEndRate == 960)
+    }
+    if (c.kind == Kind::Bridge && c.farEndRate == 960) {
       EXPECT_GE(uart.transferredAtUs, uart.leftAtUs[endRecordCr] - 50000) << c.name;
+    }
   }
 }
 
@@ -463,8 +469,9 @@ TEST_F(ProgrammerLinkTest, AStalledLineIsGivenUpAfterItsLastMove) {
     if (c.ctsGoes) lastMoveUs = uart.sentAtUs[kStopsAfter - 1];
     EXPECT_GE(host.nowUs - lastMoveUs, c.afterUs) << c.name;
     EXPECT_LT(host.nowUs - lastMoveUs, c.afterUs + 50000) << c.name;
-    if (c.kind == Kind::Bridge && !c.ctsGoes)
+    if (c.kind == Kind::Bridge && !c.ctsGoes) {
       EXPECT_EQ(uart.sent.size(), kStopsAfter + 30000) << c.name;
+    }
   }
 }
 
