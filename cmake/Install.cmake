@@ -32,6 +32,14 @@ function(km_rfc2822_date iso out)
 endfunction()
 set(KM_PROGRAMS km3712 km3712-tool)
 install(TARGETS ${KM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(KM_DEB)
+  # Stripped as Debian's own packages are: no symbols, no compiler notes.
+  foreach(program ${KM_PROGRAMS})
+    install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment
+      --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
+endif()
 
 # Man pages carry the version and date of the build, gzipped as Debian's
 # policy wants them (-n: no time stamp, so the same page gives the same bytes).

@@ -92,8 +92,8 @@ class ThePackage(unittest.TestCase):
             with self.subTest(program=name):
                 sections = run(["readelf", "-S", "-W", os.path.join(self.root, "usr/bin", name)])
                 self.assertEqual(sections.returncode, 0, sections.stderr)
-                self.assertNotIn(".symtab", sections.stdout)
-                self.assertNotIn(".debug_info", sections.stdout)
+                for section in [".symtab", ".debug_info", ".comment"]:
+                    self.assertNotIn(" %s " % section, sections.stdout)
 
     def test_programs_run_from_the_unpacked_tree(self):
         check_programs_run(self, os.path.join(self.root, "usr/bin"))
@@ -124,12 +124,11 @@ class ThePackage(unittest.TestCase):
                       "-S", "Version"])
         self.assertEqual((parsed.stdout.strip(), parsed.stderr), (VERSION, ""))
 
-    def test_lintian_finds_no_error(self):
+    def test_lintian_finds_no_error_or_warning(self):
         checked = run(["lintian", "--tag-display-limit", "0", "--display-info", self.deb], timeout=240)
         tags = [line for line in checked.stdout.splitlines() if line[:2] in ("E:", "W:", "I:")]
         print("\nlintian:\n  " + "\n  ".join(tags or ["(nothing)"]))
-        errors = [line for line in tags if line.startswith("E:")]
-        self.assertEqual(errors, [])
+        self.assertEqual([line for line in tags if line[:2] in ("E:", "W:")], [])
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
 
