@@ -1,5 +1,7 @@
 // decode: an EPROM dump back to the channel list it was made from, and its
 // test channels to a test-channel file.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -189,6 +191,9 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
     return UsageError(command, "'-o' en '--test-list' noemen hetzelfde bestand");
   if (testList && *testList == "-" && (!output || *output == "-"))
     return UsageError(command, "'--test-list=-' vraagt '-o LIJST.km3'");
+
+  if (output && *output == "-" && isatty(STDOUT_FILENO))
+    return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
 
   const std::string& path = parsed.operands[0];
   EpromDump dump;
