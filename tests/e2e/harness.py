@@ -388,6 +388,28 @@ class Session:
         """Whether the pane shows the terminal's alternate screen."""
         return self.tmux("display-message", "-t", "km", "-p", "#{alternate_on}").strip() == "1"
 
+    def watch_output(self):
+        """From now on every byte the program sends to the terminal is kept
+        in a file, so that a text shown only for an instant is not missed
+        between two looks at the screen."""
+        self.output_log = os.path.join(self.private, "output.log")
+        open(self.output_log, "wb").close()
+        self.tmux("pipe-pane", "-o", "-t", "km", "cat >> " + shlex.quote(self.output_log))
+
+    def wait_for_output(self, text, timeout=DEFAULT_TIMEOUT):
+        """Waits until the program has sent the text to the terminal since
+        watch_output; gives the time it was first seen."""
+        wanted = text.encode("utf-8")
+        deadline = time.monotonic() + timeout
+        while True:
+            with open(self.output_log, "rb") as f:
+                if wanted in f.read():
+                    return time.monotonic()
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %r in the output; the screen:\n%s"
+                                     % (text, "\n".join(self.lines())))
+            time.sleep(POLL_SECONDS)
+
     def wait_for(self, condition, timeout=DEFAULT_TIMEOUT):
         """Waits until the screen contains a text, or a function of the
         screen lines returns true; gives the lines."""

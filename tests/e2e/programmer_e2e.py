@@ -89,9 +89,11 @@ class SocatLine(unittest.TestCase):
         session = self.start(peer)
         head, tail = STREAMS[key]
         expected = head + self.hex_records(session, peer) + tail
+        # The series 22's closing step follows "Overgedragen" at once, so
+        # the text may stand on the screen for a few milliseconds only.
+        session.watch_output()
         self.output_menu(session, key)
-        session.wait_for("Overgedragen", timeout)
-        transferred = time.monotonic()
+        transferred = session.wait_for_output("Overgedragen", timeout)
         stream = peer.wait_for(expected[-40:], timeout)
         self.assertEqual(len(stream), len(expected))
         self.assertTrue(stream == expected, "the stream differs from the records")
