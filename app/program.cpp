@@ -13,14 +13,14 @@
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
+#include "core/files/dos_names.h"
+#include "core/files/safe_file.h"
+#include "core/image/hex_stream.h"
 #include "link/serial_port.h"
-#include "listfile/dos_names.h"
 #include "listfile/list_file.h"
-#include "listfile/safe_file.h"
 #include "platform/program_end.h"
 #include "platform/video.h"
 #include "print/print_screen.h"
-#include "progdata/hex_stream.h"
 
 namespace {
 

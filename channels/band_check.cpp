@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "channels/band_table.h"
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
+#include "core/freq/band_table.h"
 
 BandLimitsRecord BandLimits;
 

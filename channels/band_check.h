@@ -2,7 +2,7 @@
 // its band; later ones must lie inside it.
 #pragma once
 
-#include "channels/real6.h"
+#include "core/freq/real6.h"
 
 struct BandLimitsRecord {
   Real6 TxLow;  // 0: no transmit band picked yet

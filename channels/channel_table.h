@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "channels/channel_list.h"
+#include "core/freq/channel_list.h"
 
 extern ChannelTableRecord ChannelTable;
 

@@ -2,7 +2,7 @@
 // same column in the previous channel, plus or minus a step in kHz.
 #pragma once
 
-#include "channels/real6.h"
+#include "core/freq/real6.h"
 
 enum class EntryColumn { Transmit, Receive };
 enum class StepDirection { Up, Down };

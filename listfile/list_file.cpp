@@ -1,6 +1,6 @@
 #include "listfile/list_file.h"
 
-#include "listfile/safe_file.h"
+#include "core/files/safe_file.h"
 
 bool ReadListFile(const std::string& fullName) {
   std::vector<std::array<Real6, 2>> pairs;

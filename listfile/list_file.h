@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "channels/channel_table.h"
-#include "channels/real6.h"
-#include "listfile/list_file_access.h"
-#include "listfile/list_format.h"
-#include "listfile/safe_file.h"
+#include "core/files/list_file_access.h"
+#include "core/files/list_format.h"
+#include "core/files/safe_file.h"
+#include "core/freq/real6.h"
 
 // Loads the file into the ChannelTable. The whole file is checked before the
 // table is touched, so a refused file leaves the table as it was. True when

@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
-#include "listfile/dos_names.h"
+#include "core/files/dos_names.h"
 #include "listfile/list_file.h"
 #include "platform/host.h"
 

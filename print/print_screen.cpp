@@ -7,9 +7,9 @@
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
+#include "core/print/printed_list.h"
 #include "platform/host.h"
 #include "platform/printer.h"
-#include "print/printed_list.h"
 
 namespace {
 

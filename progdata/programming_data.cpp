@@ -5,12 +5,12 @@
 
 #include "channels/channel_table.h"
 #include "console/console.h"
+#include "core/files/safe_file.h"
+#include "core/image/eprom_image.h"
+#include "core/image/hex_stream.h"
 #include "link/programmer.h"
 #include "link/serial_port.h"
 #include "listfile/list_file.h"
-#include "listfile/safe_file.h"
-#include "progdata/eprom_image.h"
-#include "progdata/hex_stream.h"
 #include "progdata/output_menu.h"
 
 EpromBytes EpromImage;

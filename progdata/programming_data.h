@@ -1,6 +1,6 @@
 #pragma once
 
-#include "progdata/eprom_image.h"
+#include "core/image/eprom_image.h"
 
 // The program's one image, rebuilt at every F5.
 extern EpromBytes EpromImage;

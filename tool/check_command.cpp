@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "progdata/eprom_image.h"
-#include "progdata/findings.h"
+#include "core/image/eprom_image.h"
+#include "core/image/findings.h"
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "channels/band_table.h"
-#include "listfile/list_file_access.h"
-#include "listfile/list_format.h"
-#include "progdata/eprom_decode.h"
-#include "progdata/findings.h"
+#include "core/files/list_file_access.h"
+#include "core/files/list_format.h"
+#include "core/freq/band_table.h"
+#include "core/image/eprom_decode.h"
+#include "core/image/findings.h"
 #include "tool/command.h"
 #include "tool/image_input.h"
 #include "tool/messages.h"

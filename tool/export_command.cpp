@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "listfile/chirp_csv.h"
-#include "listfile/csv_list.h"
+#include "core/exchange/chirp_csv.h"
+#include "core/exchange/csv_list.h"
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "listfile/list_file_access.h"
-#include "progdata/eprom_image.h"
-#include "progdata/findings.h"
-#include "progdata/hex_stream.h"
-#include "progdata/image_sums.h"
+#include "core/files/list_file_access.h"
+#include "core/image/eprom_image.h"
+#include "core/image/findings.h"
+#include "core/image/hex_stream.h"
+#include "core/image/image_sums.h"
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "progdata/eprom_dump.h"
-#include "progdata/eprom_image.h"
+#include "core/dump/eprom_dump.h"
+#include "core/image/eprom_image.h"
 #include "tool/command.h"
 #include "tool/tool_args.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "listfile/csv_list.h"
-#include "listfile/list_format.h"
-#include "progdata/findings.h"
+#include "core/exchange/csv_list.h"
+#include "core/files/list_format.h"
+#include "core/image/findings.h"
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"

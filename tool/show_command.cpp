@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "channels/band_table.h"
-#include "progdata/findings.h"
+#include "core/freq/band_table.h"
+#include "core/image/findings.h"
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"

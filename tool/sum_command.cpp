@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "progdata/image_sums.h"
+#include "core/image/image_sums.h"
 #include "tool/command.h"
 #include "tool/image_input.h"
 #include "tool/messages.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "listfile/list_file_access.h"
-#include "listfile/safe_file.h"
+#include "core/files/list_file_access.h"
+#include "core/files/safe_file.h"
 #include "tool/messages.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "channels/channel_list.h"
-#include "progdata/eprom_image.h"
+#include "core/freq/channel_list.h"
+#include "core/image/eprom_image.h"
 
 // A list named on the command line: at most 128 whole channels. A read-only
 // list is read; the screens alone count it as absent.

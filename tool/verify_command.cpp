@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "channels/band_table.h"
-#include "progdata/eprom_decode.h"
-#include "progdata/eprom_image.h"
-#include "progdata/findings.h"
+#include "core/freq/band_table.h"
+#include "core/image/eprom_decode.h"
+#include "core/image/eprom_image.h"
+#include "core/image/findings.h"
 #include "tool/command.h"
 #include "tool/image_input.h"
 #include "tool/messages.h"

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "progdata/eprom_decode.h"
-#include "progdata/eprom_dump.h"
+#include "core/dump/eprom_dump.h"
+#include "core/image/eprom_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

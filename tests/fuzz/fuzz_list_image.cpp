@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "listfile/list_format.h"
-#include "progdata/eprom_image.h"
-#include "progdata/findings.h"
-#include "progdata/hex_stream.h"
+#include "core/files/list_format.h"
+#include "core/image/eprom_image.h"
+#include "core/image/findings.h"
+#include "core/image/hex_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first byte splits the input into the list and one test-channel file.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "channels/real6.h"
+#include "core/freq/real6.h"
 
 namespace {
 

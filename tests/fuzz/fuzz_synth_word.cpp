@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "progdata/synth_word.h"
+#include "core/image/synth_word.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 7) return 0;

@@ -10,8 +10,8 @@
 #include "channels/channel_table.h"
 #include "console/console.h"
 #include "console/program_state.h"
+#include "core/print/printed_list.h"
 #include "platform/printer.h"
-#include "print/printed_list.h"
 #include "screen_fixture.h"
 
 namespace {

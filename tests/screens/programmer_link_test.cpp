@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console/program_state.h"
+#include "core/image/hex_stream.h"
 #include "link/programmer.h"
 #include "link/serial_port.h"
 #include "platform/serial_device.h"
-#include "progdata/hex_stream.h"
 #include "progdata/programming_data.h"
 #include "screen_fixture.h"
 #include "simulated_uart.h"

@@ -18,9 +18,9 @@
 
 #include "channels/channel_table.h"
 #include "console/console.h"
-#include "listfile/safe_file.h"
+#include "core/files/safe_file.h"
+#include "core/image/synth_word.h"
 #include "platform/video.h"
-#include "progdata/synth_word.h"
 #include "screen_fixture.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "channels/real6.h"
 #include "console/toolkit.h"
+#include "core/freq/real6.h"
 #include "platform/printer.h"
 #include "platform/program_end.h"
 #include "platform/serial_device.h"

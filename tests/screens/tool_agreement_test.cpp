@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "channels/band_table.h"
 #include "channels/channel_table.h"
-#include "listfile/list_format.h"
+#include "core/files/list_format.h"
+#include "core/freq/band_table.h"
 #include "screen_fixture.h"
 
 extern char** environ;

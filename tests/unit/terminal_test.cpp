@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "core/files/cp437.h"
 #include "platform/terminal_host.h"
 
 namespace {

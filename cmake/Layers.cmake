@@ -1,0 +1,39 @@
+# Every header is named by its layer's folder ("core/freq/real6.h",
+# "console/console.h"), yet a target may reach only the layers it depends on.
+# The source tree has no include root: the build tree holds one per layer,
+# with that layer's folder alone in it (a link), and a target gets the roots
+# of the layers it links. So a core file that names a console header does
+# not compile.
+set(KM_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
+
+# The include root of the folder `folder`, made once.
+function(km_layer_root folder out)
+  set(root ${KM_LAYER_ROOTS}/${folder})
+  if(NOT EXISTS ${root}/${folder})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# A library of one layer: its own folder's root, public, so that those who
+# link it can name its headers.
+function(km_layer_library target folder)
+  add_library(${target} STATIC ${ARGN})
+  km_layer_root(${folder} root)
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# The part of a folder that other layers may see: a root holding only the
+# headers named, each a link to its source.
+function(km_layer_seam target folder)
+  set(root ${KM_LAYER_ROOTS}/${folder}-seam)
+  file(MAKE_DIRECTORY ${root}/${folder})
+  foreach(header ${ARGN})
+    if(NOT EXISTS ${root}/${folder}/${header})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder}/${header} ${root}/${folder}/${header} SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE ${root})
+endfunction()

@@ -1,0 +1,210 @@
+#include "core/dump/eprom_dump.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/dump/load_file_reader.h"
+
+namespace {
+
+constexpr std::uint32_t kWindow = EpromSize;  // each window is one image long
+constexpr std::uint32_t kHighBase = 0x8000;
+
+// The short names beside the library's own.
+std::string_view LibraryFormat(std::string_view name) {
+  if (name == "hex") return "intel";
+  if (name == "srec") return "motorola";
+  return name;
+}
+
+bool IsRawBinary(std::string_view name) { return name == "bin" || name == "binary"; }
+
+bool IsText(std::span<const std::uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) {
+    return b == '\t' || b == '\n' || b == '\r' || (b >= 32 && b < 127);
+  });
+}
+
+std::string_view FindFormat(std::span<const std::uint8_t> bytes) {
+  if (!IsText(bytes)) return bytes.size() == EpromSize ? "bin" : "";
+  auto first = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) {
+    return b != ' ' && b != '\t' && b != '\r' && b != '\n';
+  });
+  if (first == bytes.end()) return "";
+  if (*first == ':') return "intel";
+  if (*first == 'S' && first + 1 != bytes.end() && first[1] >= '0' && first[1] <= '9') {
+    return "motorola";
+  }
+  return "";
+}
+
+// KM3712.hex ends in ":00000001" without checksum digits, which a standard
+// reader refuses; with them it is standard Intel HEX. Empty when the bytes
+// hold no such line.
+std::vector<std::uint8_t> WithEndChecksum(std::span<const std::uint8_t> bytes) {
+  static constexpr std::string_view kShortEnd = ":00000001";
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto lineEnd = [&](std::size_t at) {
+    return at == text.size() || text[at] == '\r' || text[at] == '\n';
+  };
+  std::vector<std::uint8_t> out;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(kShortEnd); at != std::string_view::npos;
+       at = text.find(kShortEnd, at + 1)) {
+    const std::size_t end = at + kShortEnd.size();
+    if ((at > 0 && !lineEnd(at - 1)) || !lineEnd(end)) continue;
+    out.insert(out.end(), bytes.begin() + copied, bytes.begin() + end);
+    out.push_back('F');
+    out.push_back('F');
+    copied = end;
+  }
+  if (copied == 0) return {};
+  out.insert(out.end(), bytes.begin() + copied, bytes.end());
+  return out;
+}
+
+std::string HexAddress(std::uint64_t address) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04llXh", static_cast<unsigned long long>(address));
+  return text;
+}
+
+std::string_view FormatTitle(std::string_view name) {
+  if (name == "intel") return "Intel HEX";
+  if (name == "motorola") return "Motorola S-record";
+  return name;
+}
+
+// Collects the data records of a load file into the 64 KB of addresses that
+// hold both windows, and the range of every address it names.
+class Collector {
+ public:
+  bool Add(std::uint32_t address, const std::uint8_t* data, std::size_t length) {
+    if (length == 0) return true;
+    const std::uint64_t first = address;
+    const std::uint64_t last = first + length - 1;
+    low_ = std::min(low_, first);
+    high_ = std::max(high_, last);
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint64_t a = first + i;
+      if (a >= bytes_.size()) break;
+      if (seen_[a] && bytes_[a] != data[i]) {
+        conflict_ = a;
+        return false;
+      }
+      seen_[a] = true;
+      bytes_[a] = data[i];
+    }
+    return true;
+  }
+
+  DumpRead Result(std::string_view format) const {
+    DumpRead read;
+    if (conflict_) {
+      read.error.reason =
+          "adres " + HexAddress(*conflict_) + " staat er twee keer in, met verschillende waarden";
+      return read;
+    }
+    if (high_ < low_) {
+      read.error.reason = "bevat geen gegevens";
+      return read;
+    }
+    std::uint32_t base;
+    if (high_ < kWindow) {
+      base = 0;
+    } else if (low_ >= kHighBase && high_ < kHighBase + kWindow) {
+      base = kHighBase;
+    } else {
+      read.error.reason = "gegevens op " + HexAddress(low_) + "-" + HexAddress(high_) +
+                          ", niet binnen 0000h-7FFFh of 8000h-FFFFh";
+      return read;
+    }
+    EpromDump dump;
+    dump.base = base;
+    dump.format = FormatTitle(format);
+    for (std::uint32_t o = 0; o < kWindow; ++o) {
+      if (seen_[base + o]) {
+        dump.image[o] = bytes_[base + o];
+      } else {
+        dump.image[o] = 0xFF;
+        ++dump.absent;
+      }
+    }
+    read.dump = dump;
+    return read;
+  }
+
+ private:
+  std::array<std::uint8_t, 2 * kWindow> bytes_{};
+  std::bitset<2 * kWindow> seen_;
+  std::uint64_t low_ = UINT64_MAX, high_ = 0;
+  std::optional<std::uint64_t> conflict_;
+};
+
+DumpRead ReadRawBinary(std::span<const std::uint8_t> bytes) {
+  DumpRead read;
+  if (bytes.size() != EpromSize) {
+    read.error.reason =
+        "een binair beeld is 32768 bytes lang, dit bestand " + std::to_string(bytes.size());
+    return read;
+  }
+  EpromDump dump;
+  std::copy(bytes.begin(), bytes.end(), dump.image.begin());
+  dump.format = "binair";
+  read.dump = dump;
+  return read;
+}
+
+}  // namespace
+
+bool IsDumpFormat(std::string_view name) {
+  return IsRawBinary(name) || IsLoadFileFormat(LibraryFormat(name));
+}
+
+std::string DumpFormatList() {
+  std::string list = "hex, srec, bin";
+  for (std::string_view name : LoadFileFormatNames()) {
+    list += ", ";
+    list += name;
+  }
+  return list;
+}
+
+DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view format) {
+  std::string_view name = format.empty() ? FindFormat(bytes) : LibraryFormat(format);
+  if (name.empty()) {
+    DumpRead read;
+    read.error.reason = IsText(bytes) || bytes.empty()
+                            ? "formaat niet herkend; noem het met --format"
+                            : "geen tekst en geen 32768 bytes (" + std::to_string(bytes.size()) +
+                                  " bytes); noem het formaat met --format";
+    return read;
+  }
+  if (IsRawBinary(name)) return ReadRawBinary(bytes);
+  if (!IsLoadFileFormat(name)) {
+    DumpRead read;
+    read.error.reason = "onbekend formaat " + std::string(format);
+    return read;
+  }
+
+  std::vector<std::uint8_t> mended;
+  if (name == "intel") {
+    mended = WithEndChecksum(bytes);
+    if (!mended.empty()) bytes = mended;
+  }
+  // The collector is large; one per call keeps the reader free of state.
+  auto collector = std::make_unique<Collector>();
+  const std::optional<LoadFileError> error = ReadLoadFile(
+      bytes, name, [&](std::uint32_t address, const std::uint8_t* data, std::size_t length) {
+        return collector->Add(address, data, length);
+      });
+  if (error) {
+    DumpRead read;
+    read.error = DumpError{error->line, error->reason};
+    return read;
+  }
+  return collector->Result(name);
+}

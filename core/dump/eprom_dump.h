@@ -1,0 +1,41 @@
+// An EPROM dump back into the 32 KB image: this program's own KM3712.hex,
+// any Intel HEX or Motorola S-record file, a raw 32768-byte binary, or
+// another load file format that --format names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/image/eprom_image.h"
+
+struct EpromDump {
+  EpromBytes image{};       // offset 0 first
+  std::uint32_t base = 0;   // 0000h or 8000h: where the file put offset 0
+  int absent = 0;           // bytes of the image the file did not hold; read as FFh
+  std::string_view format;  // what it was read as, for the report
+};
+
+struct DumpError {
+  int line = 0;  // 0 when the fault is not in one line
+  std::string reason;
+};
+
+struct DumpRead {
+  std::optional<EpromDump> dump;
+  DumpError error;  // when dump is empty
+};
+
+// "" finds the format from the content where that leaves no doubt: text
+// that starts with ":" is Intel HEX, with "S" and a digit Motorola
+// S-record; other bytes of exactly 32768 are a binary image. Else one of
+// DumpFormatNames.
+DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view format = "");
+
+bool IsDumpFormat(std::string_view name);
+
+// For --help: the names --format takes, separated by ", ".
+std::string DumpFormatList();

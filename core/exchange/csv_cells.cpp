@@ -1,0 +1,217 @@
+#include "core/exchange/csv_cells.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/freq/freq_text.h"
+
+namespace {
+
+bool IsControl(unsigned char c) {
+  return (c < 32 && c != '\t' && c != '\r' && c != '\n') || c == 127;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The separator that occurs most often outside quotes in the first line.
+char HeaderSeparator(std::string_view bytes) {
+  const std::array<char, 3> candidates{',', ';', '\t'};
+  std::array<int, 3> counts{};
+  bool quoted = false;
+  const std::size_t first = bytes.find_first_not_of("\r\n");
+  if (first == std::string_view::npos) return '\0';
+  for (char c : bytes.substr(first)) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '\n' || c == '\r') break;
+    for (std::size_t i = 0; i < candidates.size(); ++i) counts[i] += c == candidates[i];
+  }
+  const auto most = std::max_element(counts.begin(), counts.end());
+  return *most == 0 ? '\0' : candidates[most - counts.begin()];
+}
+
+bool AllEmpty(const std::vector<std::string>& cells) {
+  return std::all_of(cells.begin(), cells.end(),
+                     [](const std::string& c) { return Trimmed(c).empty(); });
+}
+
+}  // namespace
+
+std::string_view Trimmed(std::string_view cell) {
+  while (!cell.empty() && IsBlank(cell.front())) cell.remove_prefix(1);
+  while (!cell.empty() && IsBlank(cell.back())) cell.remove_suffix(1);
+  return cell;
+}
+
+std::string CellPlace(int line, std::size_t cell, const std::string& column) {
+  std::string place = "regel " + std::to_string(line) + ", cel " + std::to_string(cell + 1);
+  if (!column.empty()) place += " (" + column + ")";
+  return place;
+}
+
+std::string ShowCell(std::string_view cell) {
+  std::string shown = "\"";
+  for (std::size_t i = 0; i < cell.size() && i < 24; ++i) {
+    const unsigned char c = static_cast<unsigned char>(cell[i]);
+    shown += c < 32 || c >= 127 ? '?' : static_cast<char>(c);
+  }
+  if (cell.size() > 24) shown += "...";
+  return shown + "\"";
+}
+
+bool SplitCsv(std::string_view bytes, CsvCells& cells, std::string& error) {
+  cells = CsvCells{};
+  if (bytes.size() >= 2 &&
+      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    error = "UTF-16-tekst; sla het bestand op als CSV in UTF-8";
+    return false;
+  }
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  {
+    int line = 1;
+    for (char c : bytes) {
+      if (IsControl(static_cast<unsigned char>(c))) {
+        error = "regel " + std::to_string(line) + ": geen tekstbestand (teken " +
+                std::to_string(static_cast<unsigned char>(c)) + ")";
+        return false;
+      }
+      line += c == '\n';
+    }
+  }
+  cells.separator = HeaderSeparator(bytes);
+
+  int line = 1;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    CsvRow row{line, {}};
+    std::string cell;
+    bool row_done = false;
+    while (!row_done) {
+      // One cell: quoted, or everything up to the separator or line end.
+      std::size_t start = i;
+      while (start < bytes.size() && bytes[start] == ' ') ++start;
+      if (start < bytes.size() && bytes[start] == '"') {
+        const int quote_line = line;
+        i = start + 1;
+        for (;;) {
+          if (i >= bytes.size()) {
+            error = "regel " + std::to_string(quote_line) + ": aanhalingsteken niet gesloten";
+            return false;
+          }
+          if (bytes[i] == '"') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
+              cell += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (bytes[i] == '\n') ++line;
+          cell += bytes[i++];
+        }
+        while (i < bytes.size() && IsBlank(bytes[i]) && bytes[i] != cells.separator) ++i;
+        if (i < bytes.size() && bytes[i] != cells.separator && bytes[i] != '\r' &&
+            bytes[i] != '\n') {
+          error =
+              CellPlace(line, row.cells.size(), "") + ": tekst na het sluitende aanhalingsteken";
+          return false;
+        }
+      } else {
+        while (i < bytes.size() && bytes[i] != cells.separator && bytes[i] != '\r' &&
+               bytes[i] != '\n') {
+          cell += bytes[i++];
+        }
+      }
+      row.cells.push_back(std::move(cell));
+      cell.clear();
+      if (i < bytes.size() && bytes[i] == cells.separator && cells.separator != '\0') {
+        ++i;
+        continue;
+      }
+      // A line end: CR LF, LF or CR alone; or the end of the file.
+      if (i < bytes.size() && bytes[i] == '\r') ++i;
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+      ++line;
+      row_done = true;
+    }
+    if (!AllEmpty(row.cells)) cells.rows.push_back(std::move(row));
+  }
+  if (cells.rows.empty()) {
+    error = "leeg bestand: geen kop";
+    return false;
+  }
+  return true;
+}
+
+bool ReadFreqCell(std::string_view cell, Real6& value, std::optional<Real6>& named) {
+  value = Real6{};
+  named.reset();
+  std::string text(Trimmed(cell));
+  if (text.empty()) return true;
+  std::replace(text.begin(), text.end(), ',', '.');
+  if (!TryParseReal(text, value)) return false;
+  Real6 other;
+  if (NamesOtherReal6(text, other)) named = other;
+  return true;
+}
+
+std::string WithDecimalComma(std::string text, bool comma) {
+  if (comma) std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+std::string HexBytes(const Real6& value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::uint8_t b : value.bytes) {
+    if (!text.empty()) text += ' ';
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
+std::string FreqCellText(const Real6& value, int channel, const char* direction, bool comma,
+                         std::vector<std::string>& warnings) {
+  const ExportText text = ShortestFreqText(value);
+  if (!text.exact) {
+    const std::string where = "kanaal " + std::to_string(channel) + " " + direction + ": ";
+    if (value.IsZero()) {
+      warnings.push_back(where + "een nul met de bytes " + HexBytes(value) +
+                         " wordt een lege cel, die als zes nulbytes terugkomt");
+    } else {
+      warnings.push_back(where + "geen tekst leest terug als de bytes " + HexBytes(value) +
+                         "; de exacte waarde is geschreven en komt terug als " +
+                         HexBytes(ParseFreq(text.text)));
+    }
+  }
+  return WithDecimalComma(text.text, comma);
+}
+
+bool ReadChannelCell(std::string_view cell, int& channel) {
+  cell = Trimmed(cell);
+  if (cell.empty() || cell.size() > 9) return false;
+  channel = 0;
+  for (char c : cell) {
+    if (c < '0' || c > '9') return false;
+    channel = channel * 10 + (c - '0');
+  }
+  return true;
+}
+
+bool ReadFreqCellInto(const CsvRow& row, std::size_t c, const std::string& column, Real6& value,
+                      CsvImport& result) {
+  std::optional<Real6> named;
+  if (!ReadFreqCell(row.cells[c], value, named)) {
+    result.error =
+        CellPlace(row.line, c, column) + ": " + ShowCell(row.cells[c]) + " is geen getal";
+    return false;
+  }
+  if (named) {
+    result.warnings.push_back(
+        CellPlace(row.line, c, column) + ": " + ShowCell(row.cells[c]) + " is precies de bytes " +
+        HexBytes(*named) + ", maar komt niet bit voor bit terug: gelezen als " + HexBytes(value));
+  }
+  return true;
+}

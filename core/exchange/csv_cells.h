@@ -1,0 +1,74 @@
+// The cells of a CSV file as spreadsheets save it: the separator (",", ";"
+// or tab) taken from the header line, quoted cells, a UTF-8 byte order mark,
+// CR LF, LF or CR line ends. Shared by the plain and the CHIRP format.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/freq/channel_list.h"
+#include "core/freq/real6.h"
+
+struct CsvRow {
+  int line;  // where the row starts, from 1
+  std::vector<std::string> cells;
+};
+
+struct CsvCells {
+  char separator = ',';
+  std::vector<CsvRow> rows;  // rows[0] is the header; rows of only empty cells are left out
+};
+
+// False with a message ("regel 3: ...") for a file that is not text, has no
+// header, or leaves a quote open.
+bool SplitCsv(std::string_view bytes, CsvCells& cells, std::string& error);
+
+// "regel 4, cel 2 (zenden)": where a message points.
+std::string CellPlace(int line, std::size_t cell, const std::string& column);
+
+// A cell as a message shows it: quoted, cut after 24 characters, control
+// and non-ASCII bytes as "?".
+std::string ShowCell(std::string_view cell);
+
+// A cell without its blanks and tabs at both ends.
+std::string_view Trimmed(std::string_view cell);
+
+// A frequency cell: empty is 0; otherwise a number as ParseFreq takes it,
+// with a decimal point or comma. False for anything else. named is set
+// when the text names one six-byte value exactly but reads as another.
+bool ReadFreqCell(std::string_view cell, Real6& value, std::optional<Real6>& named);
+
+// value's text for a cell, with a decimal comma when asked.
+std::string WithDecimalComma(std::string text, bool comma);
+
+struct CsvExport {
+  std::string bytes;
+  std::vector<std::string> warnings;  // "kanaal 5 zenden: ..."
+};
+
+struct CsvImport {
+  ChannelTableRecord table;
+  bool chirp = false;                 // the header was CHIRP's
+  std::vector<std::string> warnings;  // "regel 4, cel 2 (zenden): ..."
+  std::string error;                  // set when the file is refused
+};
+
+// The cell text of a value for export (fewest decimals, decimal comma when
+// asked); adds a warning when the bytes cannot come back from it.
+std::string FreqCellText(const Real6& value, int channel, const char* direction, bool comma,
+                         std::vector<std::string>& warnings);
+
+// "00 12 34 56 78 9A", byte 0 first.
+std::string HexBytes(const Real6& value);
+
+// A channel or location cell: a whole number of at most 9 digits, blanks
+// around it allowed.
+bool ReadChannelCell(std::string_view cell, int& channel);
+
+// Reads cell c of the row as a frequency; on a text that is not a number
+// sets result.error and answers false; a text that does not come back as
+// the value it names adds a warning.
+bool ReadFreqCellInto(const CsvRow& row, std::size_t c, const std::string& column, Real6& value,
+                      CsvImport& result);

@@ -1,0 +1,165 @@
+#include "core/files/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/files/cp437.h"
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The character at text[at] and its length in bytes; nothing for a byte that
+// does not begin a well-formed sequence (overlong forms and surrogates
+// included).
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
+  const std::uint8_t lead = byte(0);
+  length = 1;
+  if (lead < 0x80) return lead;
+  std::size_t count;
+  char32_t c;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    count = 2, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    count = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    count = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + count > text.size()) return std::nullopt;
+  for (std::size_t i = 1; i < count; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (byte(i) & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  length = count;
+  return c;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsOrdinaryFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Fits(const std::string& path, EntryKind kind) {
+  if (kind == EntryKind::Folder) return IsDirectory(path);
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Of several entries in name order, the one to take.
+std::optional<std::string> Choose(const std::string& prefix, const std::vector<std::string>& names,
+                                  EntryKind kind) {
+  if (names.empty()) return std::nullopt;
+  if (kind == EntryKind::File)
+    for (const std::string& name : names)
+      if (IsOrdinaryFile(prefix + name)) return name;
+  return names.front();
+}
+
+}  // namespace
+
+std::string DiskName(std::string_view shown) {
+  std::string disk;
+  for (const char ch : shown) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    if (byte < 0x80)
+      disk.push_back(ch);
+    else
+      AppendUtf8(disk, platform::Cp437ToUnicode(byte));
+  }
+  return disk;
+}
+
+std::string ShownName(std::string_view disk) {
+  std::string shown;
+  for (std::size_t at = 0; at < disk.size();) {
+    std::size_t length = 1;
+    const std::optional<char32_t> c = DecodeUtf8(disk, at, length);
+    at += length;
+    // The glyphs of the control bytes were never characters of a name, nor
+    // can they be typed.
+    std::optional<std::uint8_t> byte;
+    if (c) byte = platform::UnicodeToCp437(*c);
+    shown.push_back(byte && *byte >= 0x20 && *byte != 0x7F ? static_cast<char>(*byte)
+                                                           : NameStandIn);
+  }
+  return shown;
+}
+
+std::optional<std::string> FindEntry(const std::string& prefix, std::string_view shown,
+                                     EntryKind kind) {
+  const std::string exact = DiskName(shown);
+  if (Fits(prefix + exact, kind)) return exact;
+  DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  std::vector<std::string> standIns;  // found only by the shown form
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string view = ShownName(name);
+    if (!SameIgnoringCase(view, shown) || !Fits(prefix + name, kind)) continue;
+    (DiskName(view) == name ? matches : standIns).push_back(name);
+  }
+  closedir(dir);
+  std::sort(matches.begin(), matches.end());
+  if (!matches.empty()) return Choose(prefix, matches, kind);
+  if (standIns.size() == 1) return standIns.front();
+  return std::nullopt;
+}
+
+std::string FindOnDisk(std::string_view typed) {
+  std::string disk;
+  bool found = true;
+  std::size_t start = 0;
+  if (!typed.empty() && typed.front() == '/') {
+    disk = "/";
+    start = 1;
+  }
+  for (;;) {
+    const std::size_t slash = typed.find('/', start);
+    const bool last = slash == std::string_view::npos;
+    const std::string_view part =
+        typed.substr(start, last ? std::string_view::npos : slash - start);
+    std::optional<std::string> entry;
+    if (found && !part.empty() && part != "." && part != "..")
+      entry = FindEntry(disk, part, last ? EntryKind::File : EntryKind::Folder);
+    if (!entry && !part.empty() && part != "." && part != "..") found = false;
+    disk += entry ? *entry : DiskName(part);
+    if (last) return disk;
+    disk += '/';
+    start = slash + 1;
+  }
+}

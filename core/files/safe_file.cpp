@@ -1,0 +1,293 @@
+#include "core/files/safe_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+bool (*SaveStepHook)(SaveStep step) = nullptr;
+
+namespace {
+
+// Marks the program's temporary files: ".NAME" + kMarker + "PID@HOST~SUFFIX".
+constexpr std::string_view kMarker = ".km3712-";
+
+bool StepRuns(SaveStep step) { return SaveStepHook == nullptr || SaveStepHook(step); }
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Copies what fd holds from its start into out.
+bool CopyFrom(int fd, int out) {
+  std::uint8_t buffer[16384];
+  for (off_t offset = 0;;) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    if (!WriteAll(out, buffer, static_cast<std::size_t>(got))) return false;
+    offset += got;
+  }
+}
+
+// The rename has happened; flushing the directory makes it last. The file is
+// already saved whole, so a failure here changes nothing for the user.
+void SyncDirectory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Host names hold letters, digits, '-' and '.'; anything else would confuse
+// the parse of a temporary name.
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  std::string host = name;
+  for (char& c : host)
+    if (c == '/' || c == '~' || c == '@') c = '_';
+  return host;
+}
+
+std::string TemporaryPrefix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return dir + "." + BaseOf(path) + std::string(kMarker) + std::to_string(getpid()) + "@" +
+         HostName() + "~";
+}
+
+mode_t Umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+bool MoveIntoPlace(const std::string& from, const std::string& to, bool mayReplace) {
+  if (mayReplace) return rename(from.c_str(), to.c_str()) == 0;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a link never replaces either.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+bool ProcessGone(long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+bool ReadOnlyFile(const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool SafeFile::Open(const std::string& path, mode_t createMode, bool mayReplace) {
+  Abort();
+  path_ = path;
+  replacing_ = false;
+  mayReplace_ = mayReplace;
+  struct stat st;
+  if (lstat(path_.c_str(), &st) == 0) {
+    if (!mayReplace_) return false;
+    if (S_ISLNK(st.st_mode)) {
+      // Saving through a link replaces the file it points to, not the link.
+      char* real = realpath(path_.c_str(), nullptr);
+      if (real == nullptr) return false;
+      path_ = real;
+      std::free(real);
+      if (stat(path_.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode) || ReadOnlyFile(st) || access(path_.c_str(), W_OK) != 0) return false;
+    replacing_ = true;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
+    mode_ = st.st_mode & 07777;
+  } else {
+    if (errno != ENOENT) return false;
+    mode_ = createMode & 07777 & ~Umask();
+  }
+  dir_ = DirectoryOf(path_);
+  struct stat dir;
+  if (stat(dir_.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || ReadOnlyFile(dir) ||
+      access(dir_.c_str(), W_OK | X_OK) != 0)
+    return false;
+
+  // An unnamed file gets a name only once it is complete, so a crash while
+  // it is written leaves nothing behind in the directory.
+  if (StepRuns(SaveStep::CreateUnnamed))
+    fd_ = open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_);
+  named_ = fd_ < 0;
+  if (named_) {
+    if (!StepRuns(SaveStep::CreateNamed)) return false;
+    std::string temporary = TemporaryPrefix(path_) + "XXXXXX";
+    fd_ = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd_ < 0) return false;
+    temporary_ = temporary;
+  }
+  if (!TakeLook(fd_)) {
+    Abort();
+    return false;
+  }
+  return true;
+}
+
+// The owner (where allowed) and the mode the new file is to have.
+bool SafeFile::TakeLook(int fd) const {
+  if (replacing_ && fchown(fd, owner_, group_) != 0) {
+    // Only a superuser may give a file away; the group is worth a try.
+    [[maybe_unused]] int ignored = fchown(fd, static_cast<uid_t>(-1), group_);
+  }
+  return fchmod(fd, mode_) == 0;
+}
+
+bool SafeFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) return false;
+  if (!StepRuns(SaveStep::Write) || !WriteAll(fd_, static_cast<const std::uint8_t*>(data), size)) {
+    Abort();
+    return false;
+  }
+  return true;
+}
+
+bool SafeFile::Commit() {
+  if (fd_ < 0) return false;
+  if (!StepRuns(SaveStep::Sync) || fdatasync(fd_) != 0 ||
+      (!named_ && !LinkUnnamed() && !CopyIntoNamed()) || !CloseAndRename()) {
+    Abort();
+    return false;
+  }
+  return true;
+}
+
+void SafeFile::Abort() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+// The complete file gets a temporary name first: a link cannot replace a
+// file, a rename can.
+bool SafeFile::LinkUnnamed() {
+  if (!StepRuns(SaveStep::Link)) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = TemporaryPrefix(path_) + "L" + std::to_string(++serial);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_ = temporary;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Where an unnamed file cannot be linked (no /proc), its contents go into a
+// named one after all.
+bool SafeFile::CopyIntoNamed() {
+  if (!StepRuns(SaveStep::CreateNamed)) return false;
+  std::string temporary = TemporaryPrefix(path_) + "XXXXXX";
+  const int out = mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) return false;
+  temporary_ = temporary;
+  const bool copied =
+      TakeLook(out) && CopyFrom(fd_, out) && StepRuns(SaveStep::Sync) && fdatasync(out) == 0;
+  close(fd_);
+  fd_ = out;
+  named_ = true;
+  return copied;
+}
+
+bool SafeFile::CloseAndRename() {
+  bool closed = false;
+  if (StepRuns(SaveStep::Close))
+    closed = close(fd_) == 0;  // a failed close has let the descriptor go as well
+  else
+    close(fd_);
+  fd_ = -1;
+  if (!closed || !StepRuns(SaveStep::Rename) || !MoveIntoPlace(temporary_, path_, mayReplace_))
+    return false;
+  temporary_.clear();
+  SyncDirectory(dir_);
+  return true;
+}
+
+bool WriteFileSafely(const std::string& path, const void* data, std::size_t size, mode_t createMode,
+                     bool mayReplace) {
+  SafeFile file;
+  return file.Open(path, createMode, mayReplace) && file.Write(data, size) && file.Commit();
+}
+
+bool ParseTemporaryName(std::string_view name, long& pid, std::string& host) {
+  const std::size_t marker = name.rfind(kMarker);
+  if (name.empty() || name.front() != '.' || marker == std::string_view::npos || marker < 1)
+    return false;
+  std::string_view rest = name.substr(marker + kMarker.size());
+  const std::size_t at = rest.find('@');
+  const std::size_t tilde = rest.rfind('~');
+  if (at == 0 || at == std::string_view::npos || tilde == std::string_view::npos ||
+      tilde < at + 2 || tilde + 1 == rest.size() || at > 9)
+    return false;
+  long value = 0;
+  for (char c : rest.substr(0, at)) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  pid = value;
+  host = std::string(rest.substr(at + 1, tilde - at - 1));
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::string& dir) {
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return 0;
+  const std::string ourHost = HostName();
+  int removed = 0;
+  while (const dirent* entry = readdir(stream)) {
+    long pid = 0;
+    std::string host;
+    if (!ParseTemporaryName(entry->d_name, pid, host) || host != ourHost || pid == getpid() ||
+        !ProcessGone(pid))
+      continue;
+    const std::string path = dir + "/" + entry->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  closedir(stream);
+  return removed;
+}

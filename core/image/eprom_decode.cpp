@@ -1,0 +1,305 @@
+#include "core/image/eprom_decode.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/freq/band_table.h"
+#include "core/image/synth_word.h"
+
+namespace {
+
+constexpr int kSlotSize = 8;
+constexpr int kReceiveOffset = 0x400;
+constexpr int kTestOffset = 0x1000;
+constexpr std::int64_t kPerMhz = 4000;  // 250 Hz units
+
+// Edges count as inside, as they do once a band is picked.
+int BandOf(std::int64_t quarterKhz) {
+  for (int b = 0; b < static_cast<int>(BandTable.size()); ++b) {
+    if (BandTable[b].low * kPerMhz <= quarterKhz && quarterKhz <= BandTable[b].high * kPerMhz) {
+      return b;
+    }
+  }
+  return -1;
+}
+
+// The shortest decimal text in MHz: "150", "145.5125", "150.01875".
+std::string ShortestText(std::int64_t quarterKhz) {
+  const std::int64_t tenHz = std::llabs(quarterKhz) * 25;  // 0.00001 MHz
+  std::string text = quarterKhz < 0 ? "-" : "";
+  text += std::to_string(tenHz / 100000);
+  std::string decimals = std::to_string(100000 + tenHz % 100000).substr(1);
+  while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+  if (!decimals.empty()) text += "." + decimals;
+  return text;
+}
+
+// One way a frequency becomes its synthesizer frequency X: the modulus
+// and the offset for one range of the frequency, read backwards.
+struct OffsetRule {
+  bool receive;
+  int modulus;
+  std::int64_t offset;  // f = X + offset
+  std::int64_t low;     // the rule holds for low < f < high, or low <= f
+  bool lowIncluded;
+  std::int64_t high;  // exclusive; 0 for no upper limit
+};
+
+constexpr std::int64_t Khz(std::int64_t khz) { return khz * kPerMhz / 1000; }
+constexpr std::int64_t kNoLimit = INT64_MIN / 2;
+
+// Transmit: X = f - 20 below 100, f + 20 between 100 and 200 and between 400
+// and 440, f - 20 from 440 on; receive: X = f + 21.4 below 100, f - 21.4
+// from 100 on. M = 64 (transmit) or 80 (receive) below 300, else 128.
+constexpr OffsetRule kRules[] = {
+    {false, 64, Khz(20000), kNoLimit, false, Khz(100000)},
+    {false, 64, -Khz(20000), Khz(100000), false, Khz(200000)},
+    {false, 128, -Khz(20000), Khz(400000), false, Khz(440000)},
+    {false, 128, Khz(20000), Khz(440000), true, 0},
+    {true, 80, -Khz(21400), kNoLimit, false, Khz(100000)},
+    {true, 80, Khz(21400), Khz(100000), true, Khz(300000)},
+    {true, 128, Khz(21400), Khz(300000), true, 0},
+};
+
+bool RuleHolds(const OffsetRule& rule, std::int64_t f) {
+  if (rule.lowIncluded ? f < rule.low : f <= rule.low) return false;
+  return rule.high == 0 || f < rule.high;
+}
+
+// The step in 250 Hz units that a reference divider stands for; 0 for none.
+int StepOf(int refDivider, bool receive) {
+  if (receive) return refDivider == 840 ? 20 : refDivider == 672 ? 25 : 0;
+  return refDivider == 125 ? 20 : refDivider == 100 ? 25 : 0;
+}
+
+// Whether f's own word is the slot's: the same reference divider and the
+// same division count.
+bool GivesWord(const Real6& f, bool receive, int modulus, int refDivider, std::int64_t count) {
+  const std::optional<SynthWord> w = TryComputeSynthWord(f, receive);
+  if (!w) return false;
+  const int ownModulus = f < synth::k300 ? (receive ? 80 : 64) : 128;
+  if (ownModulus != modulus || (w->RefDivider & 0x7FF) != refDivider) return false;
+  return static_cast<std::int64_t>(w->MainDivider) * modulus + w->SwallowCount == count;
+}
+
+SlotDecode Undecodable(std::string reason) {
+  SlotDecode d;
+  d.kind = SlotKind::Undecodable;
+  d.reason = std::move(reason);
+  return d;
+}
+
+bool HoldsAll(const std::array<SlotDecode, ChannelCount>& slots, int band) {
+  return std::all_of(slots.begin(), slots.end(), [&](const SlotDecode& s) {
+    return s.kind != SlotKind::Decoded ||
+           std::any_of(s.found.begin(), s.found.end(),
+                       [&](const SlotFrequency& f) { return f.band == band; });
+  });
+}
+
+struct DirectionChoice {
+  std::array<const SlotFrequency*, ChannelCount> chosen{};
+  DirectionDecode summary;
+  bool settled = true;
+};
+
+// All slots of a direction take one band: the one that holds them all, or
+// the forced one; where two hold them all, the first of tieBreaks that is
+// one of them.
+DirectionChoice ChooseDirection(const std::array<SlotDecode, ChannelCount>& slots,
+                                std::optional<int> forced, const std::vector<int>& tieBreaks) {
+  DirectionChoice choice;
+  if (std::none_of(slots.begin(), slots.end(),
+                   [](const SlotDecode& s) { return s.kind == SlotKind::Decoded; })) {
+    return choice;
+  }
+  std::vector<int> holding;
+  for (int b = 0; b < static_cast<int>(BandTable.size()); ++b) {
+    if (HoldsAll(slots, b)) holding.push_back(b);
+  }
+  std::optional<int> band = forced;
+  if (!band && holding.size() == 1) band = holding[0];
+  if (!band && holding.size() > 1) {
+    for (int t : tieBreaks) {
+      if (std::find(holding.begin(), holding.end(), t) != holding.end()) {
+        band = t;
+        break;
+      }
+    }
+    if (!band) {
+      choice.settled = false;
+      return choice;
+    }
+  }
+  std::vector<int> preferred;
+  if (band) preferred.push_back(*band);
+  for (int t : tieBreaks) preferred.push_back(t);
+  bool oneBand = true;
+  for (int n = 0; n < ChannelCount; ++n) {
+    if (slots[n].kind != SlotKind::Decoded) continue;
+    const SlotFrequency* f = ChooseFrequency(slots[n], preferred);
+    if (!f) {
+      choice.settled = false;
+      return choice;
+    }
+    choice.chosen[n] = f;
+    ++choice.summary.used;
+    if (!band || f->band != *band) oneBand = false;
+  }
+  if (choice.summary.used > 0 && oneBand) choice.summary.band = band;
+  return choice;
+}
+
+std::array<SlotDecode, ChannelCount> DecodeArea(const EpromBytes& image, bool receive, bool test) {
+  std::array<SlotDecode, ChannelCount> slots;
+  const int base = (receive ? kReceiveOffset : 0) + (test ? kTestOffset : 0);
+  for (int n = 0; n < ChannelCount; ++n)
+    slots[n] = DecodeSlot(&image[base + kSlotSize * n], receive);
+  return slots;
+}
+
+// An erased test slot is only a test-channel file shorter than 128 pairs.
+void AddFinding(std::vector<DecodeFinding>& findings, const SlotDecode& slot,
+                const SlotFrequency* chosen, bool receive, bool test, int n) {
+  DecodeFinding finding{test, n, receive, DecodeNote::Erased, ""};
+  if (slot.kind == SlotKind::Erased && !test) {
+    findings.push_back(finding);
+  } else if (slot.kind == SlotKind::Undecodable) {
+    finding.note = DecodeNote::Undecodable;
+    finding.detail = slot.reason;
+    findings.push_back(finding);
+  } else if (chosen && chosen->band < 0) {
+    finding.note = DecodeNote::OutsideBands;
+    finding.detail = chosen->text;
+    findings.push_back(finding);
+  }
+}
+
+Real6 ValueOf(const SlotFrequency* f) { return f ? f->value : Real6{}; }
+
+}  // namespace
+
+SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
+  if (std::all_of(slot, slot + kSlotSize, [](std::uint8_t b) { return b == 0x00; })) return {};
+  if (std::all_of(slot, slot + kSlotSize, [](std::uint8_t b) { return b == 0xFF; })) {
+    SlotDecode erased;
+    erased.kind = SlotKind::Erased;
+    return erased;
+  }
+  std::uint32_t v = 0;
+  for (int k = 0; k < kSlotSize; ++k) {
+    if (slot[k] & 0xF0) return Undecodable("een byte heeft bits 4-7 gezet");
+    const std::uint32_t nibble = receive ? ReverseNibble(slot[k]) : slot[k];
+    v |= nibble << (4 * k);
+  }
+  // Bits 0-1 of byte 0 and bit 3 of bytes 4 and 7 hold nothing.
+  if (v & 0x80080003u) return Undecodable("een ongebruikte bit is gezet");
+  const int mainDivider = static_cast<int>((v >> 2) & 0x3FF);
+  const int swallow = static_cast<int>((v >> 12) & 0x7F);
+  const int refDivider = static_cast<int>(v >> 20);
+  const int step = StepOf(refDivider, receive);
+  if (step == 0) {
+    return Undecodable("referentiedeler " + std::to_string(refDivider) + " is geen " +
+                       (receive ? "840 of 672" : "125 of 100"));
+  }
+
+  // Those in a band first: the ones outside count only where none is in a
+  // band, and checking a word is the costly part.
+  SlotDecode decoded;
+  decoded.kind = SlotKind::Decoded;
+  for (const bool inBand : {true, false}) {
+    for (const OffsetRule& rule : kRules) {
+      if (rule.receive != receive) continue;
+      const std::int64_t count = static_cast<std::int64_t>(mainDivider) * rule.modulus + swallow;
+      const std::int64_t f = count * step + rule.offset;
+      if (f == 0 || !RuleHolds(rule, f)) continue;
+      if ((f < Khz(300000)) != (rule.modulus != 128)) continue;
+      if ((BandOf(f) >= 0) != inBand) continue;
+      SlotFrequency found;
+      found.quarterKhz = f;
+      found.text = ShortestText(f);
+      found.value = ParseFreq(found.text);
+      if (!GivesWord(found.value, receive, rule.modulus, refDivider, count)) continue;
+      found.band = BandOf(f);
+      decoded.found.push_back(found);
+    }
+    if (!decoded.found.empty()) return decoded;
+  }
+  return Undecodable("geen frequentie geeft dit woord");
+}
+
+const SlotFrequency* ChooseFrequency(const SlotDecode& slot, const std::vector<int>& preferred) {
+  for (int band : preferred) {
+    for (const SlotFrequency& f : slot.found) {
+      if (f.band == band) return &f;
+    }
+  }
+  const SlotFrequency* inBand = nullptr;
+  for (const SlotFrequency& f : slot.found) {
+    if (f.band < 0) continue;
+    if (inBand) return nullptr;
+    inBand = &f;
+  }
+  if (inBand) return inBand;
+  return slot.found.empty() ? nullptr : &slot.found.front();
+}
+
+DecodeOutcome DecodeEpromImage(const EpromBytes& image, std::optional<int> transmitBand) {
+  DecodeOutcome outcome;
+  const auto rxSlots = DecodeArea(image, true, false);
+  const auto txSlots = DecodeArea(image, false, false);
+  const auto testRxSlots = DecodeArea(image, true, true);
+  const auto testTxSlots = DecodeArea(image, false, true);
+
+  const DirectionChoice rx = ChooseDirection(rxSlots, std::nullopt, {});
+  std::vector<int> txTies;
+  if (rx.summary.band) txTies.push_back(*rx.summary.band);
+  const DirectionChoice tx = ChooseDirection(txSlots, transmitBand, txTies);
+  if (!rx.settled || !tx.settled) {
+    outcome.unsettled = rx.settled ? "zendkanalen" : "ontvangkanalen";
+    return outcome;
+  }
+  // The test files were chosen by the range of the list's channels, so the
+  // list's bands settle test words that fit two.
+  std::vector<int> testRxTies, testTxTies;
+  if (rx.summary.band) testRxTies.push_back(*rx.summary.band);
+  if (tx.summary.band) testTxTies.push_back(*tx.summary.band);
+  if (transmitBand) testTxTies.push_back(*transmitBand);
+  const DirectionChoice testRx = ChooseDirection(testRxSlots, std::nullopt, testRxTies);
+  if (testRx.summary.band) testTxTies.push_back(*testRx.summary.band);
+  const DirectionChoice testTx = ChooseDirection(testTxSlots, std::nullopt, testTxTies);
+  if (!testRx.settled || !testTx.settled) {
+    outcome.unsettled = testRx.settled ? "zend-testkanalen" : "ontvang-testkanalen";
+    return outcome;
+  }
+
+  DecodedImage d;
+  for (int n = 0; n < ChannelCount; ++n) {
+    d.list.TxFreq[n] = ValueOf(tx.chosen[n]);
+    d.list.RxFreq[n] = ValueOf(rx.chosen[n]);
+  }
+  int testCount = 0;
+  for (int t = 0; t < ChannelCount; ++t) {
+    if (testTxSlots[t].kind != SlotKind::Erased || testRxSlots[t].kind != SlotKind::Erased) {
+      testCount = t + 1;
+    }
+  }
+  for (int t = 0; t < testCount; ++t) {
+    d.testPairs.push_back({ValueOf(testTx.chosen[t]), ValueOf(testRx.chosen[t])});
+  }
+  d.transmit = tx.summary;
+  d.receive = rx.summary;
+  d.testTransmit = testTx.summary;
+  d.testReceive = testRx.summary;
+  // Channel by channel, transmit before receive, as the list shows them.
+  for (int n = 0; n < ChannelCount; ++n) {
+    AddFinding(d.findings, txSlots[n], tx.chosen[n], false, false, n);
+    AddFinding(d.findings, rxSlots[n], rx.chosen[n], true, false, n);
+  }
+  for (int t = 0; t < testCount; ++t) {
+    AddFinding(d.findings, testTxSlots[t], testTx.chosen[t], false, true, t);
+    AddFinding(d.findings, testRxSlots[t], testRx.chosen[t], true, true, t);
+  }
+  outcome.decoded = std::move(d);
+  return outcome;
+}

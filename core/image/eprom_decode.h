@@ -1,0 +1,87 @@
+// The way back from an EPROM image to a channel list: each slot read as the
+// divider word it holds, and that word as the frequency that gives it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files/list_format.h"
+#include "core/freq/channel_list.h"
+#include "core/freq/real6.h"
+#include "core/image/eprom_image.h"
+
+enum class SlotKind {
+  Empty,        // eight 00h: no frequency
+  Erased,       // eight FFh
+  Undecodable,  // no frequency gives these bytes
+  Decoded,
+};
+
+// A frequency whose word is the slot's. Exact in units of 250 Hz, the finest
+// step both rasters share.
+struct SlotFrequency {
+  std::int64_t quarterKhz = 0;
+  Real6 value;       // ParseFreq of text: what the list stores
+  std::string text;  // the shortest decimal text in MHz, "145.5125"
+  int band = -1;     // the first band of BandTable that holds it, -1 when none does
+};
+
+struct SlotDecode {
+  SlotKind kind = SlotKind::Empty;
+  std::string reason;  // why Undecodable
+  // Decoded: those that lie in a band (two for UHF transmit words that fit
+  // both), or where none does, those outside every band.
+  std::vector<SlotFrequency> found;
+};
+
+// The slot of a channel or test channel: eight bytes, one 4-bit value each;
+// receive slots with the bits of each value reversed. Every frequency is
+// tried whose modulus and offset rule, each with its own condition on the
+// frequency, turn the slot's dividers into it; a frequency counts when its
+// own word has the same reference divider and the same main divider x
+// modulus + swallow count, so that a swallow count carried into the main
+// divider or kept equal to the modulus reads as the exact word does.
+SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive);
+
+enum class DecodeNote { Erased, Undecodable, OutsideBands };
+
+struct DecodeFinding {
+  bool test = false;
+  int channel = 0;
+  bool receive = false;
+  DecodeNote note = DecodeNote::Erased;
+  std::string detail;  // the reason, or the frequency's text
+};
+
+struct DirectionDecode {
+  int used = 0;             // slots with a frequency
+  std::optional<int> band;  // index into BandTable of the band that holds them all
+};
+
+struct DecodedImage {
+  ChannelTableRecord list;
+  std::vector<ChannelPair> testPairs;  // up to the last test slot in use
+  DirectionDecode transmit, receive, testTransmit, testReceive;
+  std::vector<DecodeFinding> findings;  // channels in order, transmit before receive, then tests
+};
+
+struct DecodeOutcome {
+  std::optional<DecodedImage> decoded;
+  // When empty: the transmit words fit both UHF bands and nothing settles
+  // which; names the channels' part ("zendkanalen" or "zend-testkanalen").
+  std::string unsettled;
+};
+
+// transmitBand: 2 or 3, the index of 405-440 or 440-470 in BandTable, the band to take for transmit
+// words that fit both UHF bands; without it such a list is settled by the
+// receive band, else not at all.
+DecodeOutcome DecodeEpromImage(const EpromBytes& image,
+                               std::optional<int> transmitBand = std::nullopt);
+
+// The frequency to take for a decoded slot: the one in the first of the
+// preferred bands that holds one, else the one that lies in a band, else
+// the first. Null when two lie in bands and no preferred band holds either.
+const SlotFrequency* ChooseFrequency(const SlotDecode& slot, const std::vector<int>& preferred);

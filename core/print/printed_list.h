@@ -1,0 +1,14 @@
+// The printed channel list as bytes: a ten-line header on every page, one
+// line per channel that has a frequency, at most 46 of them a page, form
+// feeds between pages. Lines end in CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/freq/channel_list.h"
+
+// Every byte of one printout of the table, up to and including the final
+// form feed and line end.
+std::string PrintedList(const ChannelTableRecord& table, std::string_view customerName,
+                        std::string_view projectNumber, std::string_view dateText);

@@ -1,0 +1,118 @@
+#include "core/files/dos_names.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "scratch_directory.h"
+
+namespace fs = std::filesystem;
+
+// Names go to disk in UTF-8 and come back as the code page shows them; what
+// the code page lacks, or what is no UTF-8 at all, shows as '?'.
+TEST(DosNames, CodePageAgainstUtf8) {
+  const struct {
+    const char* shown;
+    const char* disk;
+    bool roundTrip;
+  } cases[] = {
+      {"TEST.km3", "TEST.km3", true},
+      {"CAF\x82.km3", "CAF\xC3\xA9.km3", true},                        // e acute
+      {"\x8E\x99\x9A", "\xC3\x84\xC3\x96\xC3\x9C", true},              // A, O, U umlaut
+      {"\xE1\xE6\xEA", "\xC3\x9F\xC2\xB5\xCE\xA9", true},              // sharp s, micro, omega
+      {"\xC9\xCD\xBB", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", true},  // box drawing
+      {"A?B",
+       "A\xE2\x82\xAC"
+       "B",
+       false},  // the euro sign has no byte
+      {"A?B",
+       "A\xF0\x9F\x98\x80"
+       "B",
+       false},  // nor has an emoji
+      {"A?B",
+       "A\xE9"
+       "B",
+       false},  // Latin-1, not UTF-8
+      {"A??B",
+       "A\xC0\xAF"
+       "B",
+       false},  // an overlong slash
+      {"A???B",
+       "A\xED\xA0\x80"
+       "B",
+       false},                 // a surrogate
+      {"A?", "A\xC3", false},  // cut short
+      {"A?B",
+       "A\x01"
+       "B",
+       false},  // a control character
+      {"A?B",
+       "A\xE2\x99\xA5"
+       "B",
+       false},  // a heart, the glyph of a control byte
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShownName(c.disk), c.shown) << c.disk;
+    if (c.roundTrip) {
+      EXPECT_EQ(DiskName(c.shown), c.disk) << c.shown;
+    }
+  }
+  for (int b = 0x20; b < 0x100; ++b) {
+    const std::string shown(1, static_cast<char>(b));
+    if (b != 0x7F) {
+      EXPECT_EQ(ShownName(DiskName(shown)), shown) << b;
+    }
+  }
+}
+
+class DosNamesTest : public ::testing::Test {
+ protected:
+  void Put(const std::string& name) const { std::ofstream(dir_ / name) << "x"; }
+
+  ScratchDirectory scratch_{"km3712-names"};
+  const fs::path& dir_ = scratch_.path();
+};
+
+// A name with stand-ins is found by what it shows only where no other entry
+// shows the same; a true '?' in a name is an ordinary character.
+TEST_F(DosNamesTest, NamesWithStandInsAreFoundWhenUnambiguous) {
+  Put("ONE\xE2\x82\xAC.km3");  // shows ONE?.km3
+  Put("TWO\xE2\x82\xAC.km3");
+  Put("TWO\xF0\x9F\x98\x80.km3");  // shows TWO?.km3 as well
+  Put("THREE\xE2\x82\xAC.km3");
+  Put("THREE?.km3");
+  Put("caf\xC3\xA9.km3");
+  fs::create_directory(dir_ / "MAP\xE2\x82\xAC");
+  Put("MAP\xE2\x82\xAC/IN.km3");
+
+  const struct {
+    const char* typed;
+    const char* found;
+  } cases[] = {
+      {"ONE?.km3", "ONE\xE2\x82\xAC.km3"},
+      {"one?.KM3", "ONE\xE2\x82\xAC.km3"},
+      {"TWO?.km3", "TWO?.km3"},      // two candidates: none is taken
+      {"THREE?.km3", "THREE?.km3"},  // the true one
+      {"three?.km3", "THREE?.km3"},
+      {"CAF\x82.km3", "caf\xC3\xA9.km3"},
+      {"map?/in.km3", "MAP\xE2\x82\xAC/IN.km3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindOnDisk(c.typed), c.found) << c.typed;
+}
+
+// A dangling link, a directory or a pipe takes a name as much as a file does.
+TEST_F(DosNamesTest, AnyEntryTakesAName) {
+  fs::create_symlink("nowhere", dir_ / "HERSTEL1.km3");
+  fs::create_directory(dir_ / "herstel2.km3");
+  ASSERT_EQ(mkfifo((dir_ / "Herstel3.KM3").c_str(), 0600), 0);
+  EXPECT_EQ(FindEntry("", "HERSTEL1.km3", EntryKind::Any), "HERSTEL1.km3");
+  EXPECT_EQ(FindEntry("", "HERSTEL2.km3", EntryKind::Any), "herstel2.km3");
+  EXPECT_EQ(FindEntry("", "HERSTEL3.km3", EntryKind::Any), "Herstel3.KM3");
+  EXPECT_EQ(FindEntry("", "HERSTEL4.km3", EntryKind::Any), std::nullopt);
+  EXPECT_EQ(FindEntry("", "HERSTEL2.km3", EntryKind::Folder), "herstel2.km3");
+  EXPECT_EQ(FindEntry("", "HERSTEL1.km3", EntryKind::Folder), std::nullopt);
+}

@@ -1,0 +1,307 @@
+#include "core/image/eprom_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/image/synth_word.h"
+
+namespace {
+
+using Slot = std::array<std::uint8_t, 8>;
+using Image = EpromBytes;
+
+Slot SlotOf(const SynthWord& w, bool receive) {
+  Image image = ErasedEprom();
+  PackSynthWord(image, 0, receive, false, w);
+  Slot s;
+  std::copy_n(image.begin() + (receive ? 0x400 : 0), 8, s.begin());
+  return s;
+}
+
+std::vector<std::string> Found(const SlotDecode& d) {
+  std::vector<std::string> texts;
+  for (const SlotFrequency& f : d.found) texts.push_back(f.text);
+  return texts;
+}
+
+// The image F5 builds from a table, without test-channel files.
+Image ImageOf(const ChannelTableRecord& table) { return MakeEpromImage(table, {}).image; }
+
+ChannelTableRecord Table(const std::vector<const char*>& tx, const std::vector<const char*>& rx) {
+  ChannelTableRecord table;
+  for (std::size_t n = 0; n < tx.size(); ++n) table.TxFreq[n] = ParseFreq(tx[n]);
+  for (std::size_t n = 0; n < rx.size(); ++n) table.RxFreq[n] = ParseFreq(rx[n]);
+  return table;
+}
+
+// The slots worked out for the image, read back.
+TEST(DecodeSlot, WorkedSlots) {
+  struct Case {
+    Slot slot;
+    bool receive;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {{0x0C, 0x04, 0x08, 0x00, 0x01, 0x0D, 0x07, 0x00}, false, {"150"}},
+      {{0x02, 0x00, 0x0A, 0x01, 0x04, 0x01, 0x02, 0x0C}, true, {"150"}},
+      {{0x08, 0x00, 0x07, 0x02, 0x00, 0x04, 0x06, 0x00}, false, {"160.0125"}},
+      {{0x02, 0x0E, 0x05, 0x01, 0x0A, 0x01, 0x02, 0x0C}, true, {"450"}},
+  };
+  for (const Case& c : cases) {
+    const SlotDecode d = DecodeSlot(c.slot.data(), c.receive);
+    EXPECT_EQ(d.kind, SlotKind::Decoded);
+    EXPECT_EQ(Found(d), c.found);
+  }
+}
+
+// The words of the synthesizer's worked table give their frequencies back;
+// UHF transmit words whose X lies from 425 to 450 MHz also read as the
+// frequency 40 MHz away, a word off its raster reads as the frequency it
+// stands for, and one outside the bands as what its other modulus makes of
+// it where that lies in a band. (The other modulus nearly always gives a
+// frequency outside every band as well; those count only where no
+// frequency in a band has the word.)
+TEST(DecodeSlot, SynthesizerWords) {
+  struct Case {
+    const char* f;
+    bool receive;
+    SynthWord word;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"70.0", false, {125, 16, 156}, {"70"}},
+      {"70.0", true, {840, 40, 228}, {"70"}},
+      {"85.0125", true, {672, 66, 212}, {"85.0125"}},
+      {"150.0", false, {125, 16, 531}, {"150"}},
+      {"150.0", true, {840, 40, 321}, {"150"}},
+      {"160.0125", false, {100, 2, 450}, {"160.0125"}},
+      {"160.0125", true, {672, 18, 277}, {"160.0125"}},
+      {"420.0", false, {125, 64, 687}, {"420", "460"}},
+      {"420.0", true, {840, 104, 622}, {"420"}},
+      {"440.0", false, {125, 32, 656}, {"440"}},
+      {"450.0", false, {125, 112, 671}, {"410", "450"}},
+      {"450.0", true, {840, 88, 669}, {"450"}},
+      {"468.0125", false, {100, 2, 560}, {"428.0125", "468.0125"}},
+      {"439.5", false, {125, 124, 717}, {"439.5"}},
+      {"299.995", true, {840, 39, 696}, {"467.035"}},
+      {"300.0", true, {840, 40, 435}, {"195.6", "300"}},
+      {"150.00625", false, {125, 17, 531}, {"150.005"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.f) + (c.receive ? " receive" : " transmit"));
+    const SynthWord w = ComputeSynthWord(ParseFreq(c.f), c.receive);
+    ASSERT_EQ(w.RefDivider, c.word.RefDivider);
+    ASSERT_EQ(w.SwallowCount, c.word.SwallowCount);
+    ASSERT_EQ(w.MainDivider, c.word.MainDivider);
+    EXPECT_EQ(Found(DecodeSlot(SlotOf(c.word, c.receive).data(), c.receive)), c.found);
+  }
+}
+
+// A swallow count kept equal to M (71.0 MHz receive) or carried into the
+// main divider (412.0 MHz transmit) reads as the exact word does.
+TEST(DecodeSlot, CarriedAndKeptSwallowCounts) {
+  const SynthWord kept = ComputeSynthWord(ParseFreq("71.0"), true);
+  EXPECT_EQ(kept.SwallowCount, 80);
+  EXPECT_EQ(Found(DecodeSlot(SlotOf(kept, true).data(), true)), std::vector<std::string>{"71"});
+  EXPECT_EQ(Found(DecodeSlot(SlotOf({840, 0, 231}, true).data(), true)),
+            std::vector<std::string>{"71"});
+
+  const SynthWord carried = ComputeSynthWord(ParseFreq("412.0"), false);
+  EXPECT_EQ(carried.SwallowCount, 0);
+  EXPECT_EQ(carried.MainDivider, 675);
+  EXPECT_EQ(Found(DecodeSlot(SlotOf(carried, false).data(), false)),
+            (std::vector<std::string>{"412", "452"}));
+}
+
+TEST(DecodeSlot, SlotsWithoutAFrequency) {
+  struct Case {
+    const char* name;
+    Slot slot;
+    bool receive;
+    SlotKind kind;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"zeros", {0, 0, 0, 0, 0, 0, 0, 0}, false, SlotKind::Empty, ""},
+      {"erased", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true, SlotKind::Erased, ""},
+      {"high bits",
+       {0x1C, 0x04, 0x08, 0x00, 0x01, 0x0D, 0x07, 0x00},
+       false,
+       SlotKind::Undecodable,
+       "een byte heeft bits 4-7 gezet"},
+      {"unused bit",
+       {0x0D, 0x04, 0x08, 0x00, 0x01, 0x0D, 0x07, 0x00},
+       false,
+       SlotKind::Undecodable,
+       "een ongebruikte bit is gezet"},
+      {"transmit reference 300", SlotOf({300, 16, 531}, false), false, SlotKind::Undecodable,
+       "referentiedeler 300 is geen 125 of 100"},
+      {"receive with a transmit reference", SlotOf({125, 40, 321}, true), true,
+       SlotKind::Undecodable, "referentiedeler 125 is geen 840 of 672"},
+      // 6.25 kHz at a part of 0.25 kHz would have taken the 5 kHz step.
+      {"no frequency has the word", SlotOf({100, 1, 0}, false), false, SlotKind::Undecodable,
+       "geen frequentie geeft dit woord"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SlotDecode d = DecodeSlot(c.slot.data(), c.receive);
+    EXPECT_EQ(d.kind, c.kind);
+    EXPECT_EQ(d.reason, c.reason);
+    EXPECT_TRUE(d.found.empty());
+  }
+}
+
+// UHF transmit words that fit both bands take the band of the other
+// transmit channels, else the receive band, else the one named.
+TEST(DecodeEpromImage, ChoosesTheTransmitBand) {
+  struct Case {
+    const char* name;
+    ChannelTableRecord table;
+    std::optional<int> option;
+    std::vector<std::string> tx;  // empty: unsettled
+    std::optional<int> band;
+  };
+  const Case cases[] = {
+      {"one channel only band 4 holds", Table({"450", "442"}, {"150"}), {}, {"450", "442"}, 3},
+      {"one channel only band 3 holds", Table({"450", "435"}, {}), {}, {"410", "435"}, 2},
+      {"settled by the receive band", Table({"450", "460"}, {"460"}), {}, {"450", "460"}, 3},
+      {"receive band 3", Table({"410", "420"}, {"410"}), {}, {"410", "420"}, 2},
+      {"unsettled", Table({"450"}, {"150"}), {}, {}, {}},
+      {"named 440-470", Table({"450"}, {"150"}), 3, {"450"}, 3},
+      {"named 405-440", Table({"450"}, {"150"}), 2, {"410"}, 2},
+      {"the option outweighs the receive band", Table({"450"}, {"460"}), 2, {"410"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodeOutcome out = DecodeEpromImage(ImageOf(c.table), c.option);
+    if (c.tx.empty()) {
+      EXPECT_FALSE(out.decoded);
+      EXPECT_EQ(out.unsettled, "zendkanalen");
+      continue;
+    }
+    ASSERT_TRUE(out.decoded) << out.unsettled;
+    for (std::size_t n = 0; n < c.tx.size(); ++n) {
+      EXPECT_EQ(out.decoded->list.TxFreq[n], ParseFreq(c.tx[n])) << n;
+    }
+    EXPECT_EQ(out.decoded->transmit.band, c.band);
+    EXPECT_EQ(out.decoded->transmit.used, static_cast<int>(c.tx.size()));
+  }
+}
+
+// Erased, undecodable and out-of-band slots are reported in channel order;
+// the list keeps the others.
+TEST(DecodeEpromImage, ReportsSlotsItCannotTakeWhole) {
+  Image image = ImageOf(Table({"150", "150", "150"}, {"150", "250", "150"}));
+  std::fill_n(image.begin() + 8, 8, 0xFF);  // channel 1 transmit erased
+  image[0x400 + 16] |= 0x10;                // channel 2 receive damaged
+  const DecodeOutcome out = DecodeEpromImage(image);
+  ASSERT_TRUE(out.decoded);
+  const DecodedImage& d = *out.decoded;
+  ASSERT_EQ(d.findings.size(), 3u);
+  EXPECT_EQ(d.findings[0].channel, 1);
+  EXPECT_EQ(d.findings[0].note, DecodeNote::Erased);
+  EXPECT_FALSE(d.findings[0].receive);
+  EXPECT_EQ(d.findings[1].channel, 1);
+  EXPECT_EQ(d.findings[1].note, DecodeNote::OutsideBands);
+  EXPECT_EQ(d.findings[1].detail, "250");
+  EXPECT_EQ(d.findings[2].channel, 2);
+  EXPECT_EQ(d.findings[2].note, DecodeNote::Undecodable);
+  EXPECT_TRUE(d.list.TxFreq[1].IsZero());
+  EXPECT_TRUE(d.list.RxFreq[2].IsZero());
+  EXPECT_EQ(d.list.RxFreq[1], ParseFreq("250"));
+  EXPECT_EQ(d.transmit.used, 2);
+  EXPECT_EQ(d.transmit.band, 1);
+  EXPECT_EQ(d.receive.used, 2);
+  EXPECT_FALSE(d.receive.band);  // 150 and 250 lie in no one band
+}
+
+// The test area reads as a list of its own, up to its last slot in use;
+// where both UHF bands hold every transmit test word, the list's transmit
+// band settles which.
+TEST(DecodeEpromImage, TestChannels) {
+  Image image = ImageOf(Table({"460"}, {"460"}));
+  std::vector<ChannelPair> pairs = {{ParseFreq("450"), ParseFreq("455")},
+                                    {ParseFreq("460"), ParseFreq("445")},
+                                    {ParseFreq("465"), ParseFreq("0")}};
+  PackTestChannels(image, pairs, false);
+  PackTestChannels(image, pairs, true);
+  const DecodeOutcome out = DecodeEpromImage(image);
+  ASSERT_TRUE(out.decoded);
+  const DecodedImage& d = *out.decoded;
+  ASSERT_EQ(d.testPairs.size(), 3u);
+  EXPECT_EQ(d.testPairs[0][0], ParseFreq("450"));
+  EXPECT_EQ(d.testPairs[0][1], ParseFreq("455"));
+  EXPECT_EQ(d.testPairs[1][0], ParseFreq("460"));
+  EXPECT_EQ(d.testPairs[2][0], ParseFreq("465"));
+  EXPECT_TRUE(d.testPairs[2][1].IsZero());
+  EXPECT_EQ(d.testTransmit.used, 3);
+  EXPECT_TRUE(d.findings.empty());
+}
+
+// The shortest decimal text of a frequency on either raster, in MHz.
+std::string Text(std::int64_t hz) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(hz / 1000000),
+                static_cast<long long>(hz % 1000000));
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// Random lists of in-band frequencies on both rasters, in every band of
+// both directions: the decoded list builds the same channel slots again,
+// and is the list itself where its transmit band was not a guess. The
+// points of the 6.25 kHz raster whose part below 1 kHz is 0.25 kHz are
+// left out: they take the 5 kHz step, so their word stands for another
+// frequency.
+TEST(DecodeEpromImage, RandomListsRoundTrip) {
+  const std::int64_t kLow[] = {68, 146, 405, 440}, kHigh[] = {88, 174, 440, 470};
+  std::mt19937 random(3712);
+  int unsettled = 0, settledByReceive = 0;
+  for (int round = 0; round < 400; ++round) {
+    ChannelTableRecord table;
+    int bands[2];
+    for (int dir = 0; dir < 2; ++dir) {
+      const int band = bands[dir] = static_cast<int>(random() % 4);
+      const std::int64_t step = random() % 2 ? 5000 : 6250;
+      const int used = 1 + static_cast<int>(random() % 128);
+      for (int k = 0; k < used; ++k) {
+        const int n = static_cast<int>(random() % ChannelCount);
+        const std::int64_t span = (kHigh[band] - kLow[band]) * 1000000 / step;
+        const std::int64_t hz = kLow[band] * 1000000 + step * (1 + random() % (span - 1));
+        if (hz % 1000 == 250) continue;
+        (dir ? table.RxFreq : table.TxFreq)[n] = ParseFreq(Text(hz));
+      }
+    }
+    const Image image = ImageOf(table);
+    DecodeOutcome out = DecodeEpromImage(image);
+    if (!out.decoded) {
+      ++unsettled;
+      ASSERT_GE(bands[0], 2);
+      out = DecodeEpromImage(image, bands[0]);
+    } else if (bands[0] >= 2 && out.decoded->receive.band == out.decoded->transmit.band) {
+      ++settledByReceive;
+    }
+    ASSERT_TRUE(out.decoded) << round;
+    const Image again = ImageOf(out.decoded->list);
+    ASSERT_TRUE(std::equal(image.begin(), image.begin() + 0x800, again.begin())) << round;
+    if (out.decoded->transmit.band == bands[0]) {
+      EXPECT_TRUE(out.decoded->list.TxFreq == table.TxFreq) << round;
+    }
+    EXPECT_TRUE(out.decoded->list.RxFreq == table.RxFreq) << round;
+    const bool anyReceive = std::any_of(table.RxFreq.begin(), table.RxFreq.end(),
+                                        [](const Real6& f) { return !f.IsZero(); });
+    EXPECT_EQ(out.decoded->receive.band, anyReceive ? std::optional<int>(bands[1]) : std::nullopt)
+        << round;
+    EXPECT_TRUE(out.decoded->findings.empty()) << round;
+  }
+  EXPECT_GT(unsettled, 0);
+  EXPECT_GT(settledByReceive, 0);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include "core/dump/eprom_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Image = EpromBytes;
+
+// An image with a pattern that shows any byte out of place.
+Image Pattern() {
+  Image image;
+  for (int o = 0; o < EpromSize; ++o)
+    image[o] = static_cast<std::uint8_t>((o * 7 + o / 256) & 0xFF);
+  return image;
+}
+
+std::string Hex2(int value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+  return text;
+}
+
+// Intel HEX written here, independent of the program's writer: records of
+// `perRecord` bytes from `base`, then the given end record.
+std::string IntelHex(const Image& image, std::uint32_t base, int perRecord = 32,
+                     const std::string& end = ":00000001FF", const std::string& eol = "\r\n") {
+  std::string text;
+  for (int o = 0; o < EpromSize; o += perRecord) {
+    const std::uint32_t a = base + o;
+    int sum = perRecord + (a >> 8) + (a & 0xFF);
+    text += ":" + Hex2(perRecord) + Hex2(a >> 8) + Hex2(a) + "00";
+    for (int i = 0; i < perRecord; ++i) {
+      text += Hex2(image[o + i]);
+      sum += image[o + i];
+    }
+    text += Hex2(256 - sum % 256) + eol;
+  }
+  return text + end + eol;
+}
+
+// Motorola S1 records of 32 bytes and the S9 end record.
+std::string SRecord(const Image& image, std::uint32_t base) {
+  std::string text = "S00600004844521B\n";
+  for (int o = 0; o < EpromSize; o += 32) {
+    const std::uint32_t a = base + o;
+    int sum = 35 + (a >> 8) + (a & 0xFF);
+    text += "S1" + Hex2(35) + Hex2(a >> 8) + Hex2(a);
+    for (int i = 0; i < 32; ++i) {
+      text += Hex2(image[o + i]);
+      sum += image[o + i];
+    }
+    text += Hex2(~sum) + "\n";
+  }
+  return text + "S9030000FC\n";
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(const Image& image) { return {image.begin(), image.end()}; }
+
+// The same image in every form a dump comes in reads back whole, from the
+// content alone and with its format named.
+TEST(ReadEpromDump, EveryFormReadsTheSameImage) {
+  const Image image = Pattern();
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* format;
+    std::uint32_t base;
+    std::string_view title;
+  };
+  const Case cases[] = {
+      {"program's own HEX at 8000h", Bytes(IntelHex(image, 0x8000, 16, ":00000001")), "hex", 0x8000,
+       "Intel HEX"},
+      {"Intel HEX at 8000h, LF ends", Bytes(IntelHex(image, 0x8000, 32, ":00000001FF", "\n")),
+       "intel", 0x8000, "Intel HEX"},
+      {"Intel HEX at 0000h", Bytes(IntelHex(image, 0)), "hex", 0, "Intel HEX"},
+      {"S-record at 0000h", Bytes(SRecord(image, 0)), "srec", 0, "Motorola S-record"},
+      {"S-record at 8000h", Bytes(SRecord(image, 0x8000)), "motorola", 0x8000, "Motorola S-record"},
+      {"binary", Bytes(image), "bin", 0, "binair"},
+  };
+  for (const Case& c : cases) {
+    for (const char* format : {"", c.format}) {
+      SCOPED_TRACE(std::string(c.name) + " as '" + format + "'");
+      const DumpRead read = ReadEpromDump(c.bytes, format);
+      ASSERT_TRUE(read.dump) << read.error.reason;
+      EXPECT_TRUE(read.dump->image == image);
+      EXPECT_EQ(read.dump->base, c.base);
+      EXPECT_EQ(read.dump->absent, 0);
+      EXPECT_EQ(read.dump->format, c.title);
+    }
+  }
+}
+
+// Bytes the file leaves out are those of an erased EPROM, and counted.
+TEST(ReadEpromDump, MissingBytesReadAsErased) {
+  Image image = Pattern();
+  std::string text = IntelHex(image, 0x8000, 16);
+  const std::size_t record = text.find('\n') + 1;
+  text.erase(0, 3 * record);  // 48 bytes at 8000h-802Fh
+  const DumpRead read = ReadEpromDump(Bytes(text));
+  ASSERT_TRUE(read.dump) << read.error.reason;
+  EXPECT_EQ(read.dump->absent, 48);
+  for (int o = 0; o < 48; ++o) image[o] = 0xFF;
+  EXPECT_TRUE(read.dump->image == image);
+}
+
+// Each bad dump is refused with its reason, and with the line where one
+// line is at fault.
+TEST(ReadEpromDump, BadDumpsAreRefused) {
+  const Image image = Pattern();
+  const std::string good = IntelHex(image, 0x8000, 16, ":00000001");
+  std::string badChecksum = good;
+  badChecksum[good.find('\n', good.find('\n') + 1) - 2] ^= 1;  // line 2's last digit
+  std::string badDigit = good;
+  badDigit[good.find('\n') + 12] = 'G';  // in line 2's data
+  std::string doubled = IntelHex(Image{}, 0x8000, 16).substr(0, 45) + good;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* format;
+    int line;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"binary of the wrong size", std::vector<std::uint8_t>(32767, 0xFF), "", 0,
+       "geen tekst en geen 32768 bytes (32767 bytes); noem het formaat met --format"},
+      {"named binary of the wrong size", Bytes(std::string(100, 'x')), "bin", 0,
+       "een binair beeld is 32768 bytes lang, dit bestand 100"},
+      {"data outside both windows", Bytes(IntelHex(image, 0x4000)), "", 0,
+       "gegevens op 4000h-BFFFh, niet binnen 0000h-7FFFh of 8000h-FFFFh"},
+      {"data past 64 KB", Bytes(":020000040001F9\r\n:0100000000FF\r\n:00000001FF\r\n"), "", 0,
+       "gegevens op 10000h-10000h, niet binnen 0000h-7FFFh of 8000h-FFFFh"},
+      {"bad checksum", Bytes(badChecksum), "", 2, "controlegetal klopt niet"},
+      {"bad digit", Bytes(badDigit), "", 2, "hexadecimaal cijfer verwacht"},
+      {"one address twice, two values", Bytes(doubled), "", 0,
+       "adres 8001h staat er twee keer in, met verschillende waarden"},
+      {"no data", Bytes(":00000001FF\r\n"), "", 1, "bevat geen gegevens"},
+      {"empty file", {}, "", 0, "formaat niet herkend; noem het met --format"},
+      {"text of no known form", Bytes("hello\n"), "", 0,
+       "formaat niet herkend; noem het met --format"},
+      {"unknown format", Bytes(good), "pdf", 0, "onbekend formaat pdf"},
+      {"short record", Bytes(":01800000\n:00000001FF\n"), "", 1, "hexadecimaal cijfer verwacht"},
+      {"unknown record type", Bytes(":008000067A\n:00000001FF\n"), "", 1,
+       "onleesbaar (record type not recognised)"},
+      {"no end record", Bytes(":01800000126D\n"), "", 2,
+       "geen eindrecord: het bestand is niet compleet"},
+      {"binary one byte long", std::vector<std::uint8_t>(32769, 0), "bin", 0,
+       "een binair beeld is 32768 bytes lang, dit bestand 32769"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DumpRead read = ReadEpromDump(c.bytes, c.format);
+    EXPECT_FALSE(read.dump);
+    EXPECT_EQ(read.error.line, c.line);
+    EXPECT_EQ(read.error.reason, c.reason);
+  }
+}
+
+// Small records as other programs write them: lower-case digits, segment
+// and linear address records.
+TEST(ReadEpromDump, IntelHexRecords) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint32_t base;
+    int offset;  // where 12h lands
+  };
+  const Case cases[] = {
+      {"lower case, short end", ":01800000126d\r\n:00000001\r\n", 0x8000, 0},
+      {"segment record", ":020000020800F4\n:0100000012ED\n:00000001FF\n", 0x8000, 0},
+      {"linear record", ":020000040000FA\n:0100100012DD\n:00000001FF\n", 0, 0x10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DumpRead read = ReadEpromDump(Bytes(c.text));
+    ASSERT_TRUE(read.dump) << read.error.reason;
+    EXPECT_EQ(read.dump->base, c.base);
+    EXPECT_EQ(read.dump->image[c.offset], 0x12);
+    EXPECT_EQ(read.dump->absent, EpromSize - 1);
+  }
+}
+
+// A binary that happens to begin with ':' is still a binary.
+TEST(ReadEpromDump, BinaryStartingWithAColon) {
+  std::vector<std::uint8_t> bytes(EpromSize, 0);
+  bytes[0] = ':';
+  const DumpRead read = ReadEpromDump(bytes);
+  ASSERT_TRUE(read.dump) << read.error.reason;
+  EXPECT_EQ(read.dump->format, "binair");
+}
+
+// The same value twice at one address is no conflict: some programmers
+// write overlapping records.
+TEST(ReadEpromDump, OverlapWithTheSameValuesIsRead) {
+  const Image image = Pattern();
+  const std::string whole = IntelHex(image, 0);
+  const std::string text = whole.substr(0, whole.find('\n', whole.find('\n') + 1) + 1) + whole;
+  EXPECT_TRUE(ReadEpromDump(Bytes(text)).dump);
+}
+
+// Another format of the library, named with --format.
+TEST(ReadEpromDump, OtherLibraryFormatsByName) {
+  // Tektronix: "/" address(4) count(2) checksum(2) data checksum(2).
+  const std::string text = "/800001091203\n/00000000\n";
+  const DumpRead read = ReadEpromDump(Bytes(text), "tektronix");
+  ASSERT_TRUE(read.dump) << read.error.line << ": " << read.error.reason;
+  EXPECT_EQ(read.dump->base, 0x8000u);
+  EXPECT_EQ(read.dump->image[0], 0x12);
+  EXPECT_EQ(read.dump->absent, EpromSize - 1);
+  EXPECT_TRUE(IsDumpFormat("tektronix"));
+  EXPECT_TRUE(IsDumpFormat("hex"));
+  EXPECT_FALSE(IsDumpFormat("pdf"));
+  EXPECT_NE(DumpFormatList().find("hex, srec, bin, intel, motorola"), std::string::npos);
+}
+
+}  // namespace

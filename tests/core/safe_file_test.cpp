@@ -1,0 +1,204 @@
+#include "core/files/safe_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "scratch_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool NoUnnamedFile(SaveStep step) { return step != SaveStep::CreateUnnamed; }
+bool NoLink(SaveStep step) { return step != SaveStep::Link; }
+int writesBeforeKill = 0;
+bool KillAtSecondWrite(SaveStep step) {
+  if (step == SaveStep::Write && ++writesBeforeKill == 2) std::raise(SIGKILL);
+  return true;
+}
+bool NamedAndKillAtSecondWrite(SaveStep step) {
+  return NoUnnamedFile(step) && KillAtSecondWrite(step);
+}
+
+std::string HostName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+class SafeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SaveStepHook = nullptr;
+    writesBeforeKill = 0;
+  }
+  void TearDown() override { SaveStepHook = nullptr; }
+
+  void Put(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string Get(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::set<std::string> Entries() const { return scratch_.Entries(); }
+
+  ScratchDirectory scratch_{"km3712-safe"};
+  const fs::path& dir_ = scratch_.path();
+};
+
+}  // namespace
+
+// A file written piece by piece, through an unnamed temporary file, through
+// a named one, or copied into a named one when the unnamed one cannot be
+// linked: the same contents, the old permissions, nothing else left.
+TEST_F(SafeFileTest, WrittenInPiecesEveryWay) {
+  const struct {
+    const char* name;
+    bool (*hook)(SaveStep);
+  } cases[] = {{"unnamed", nullptr}, {"named", NoUnnamedFile}, {"copied", NoLink}};
+  for (const auto& c : cases) {
+    Put("OUT.hex", "old");
+    fs::permissions(dir_ / "OUT.hex", fs::perms(0640));
+    SaveStepHook = c.hook;
+    SafeFile file;
+    ASSERT_TRUE(file.Open("OUT.hex")) << c.name;
+    ASSERT_TRUE(file.Write("first,"));
+    ASSERT_TRUE(file.Write(std::string(100000, 'x')));
+    EXPECT_EQ(Get("OUT.hex"), "old") << "untouched until the commit";
+    ASSERT_TRUE(file.Commit()) << c.name;
+    SaveStepHook = nullptr;
+    EXPECT_EQ(Get("OUT.hex"), "first," + std::string(100000, 'x')) << c.name;
+    EXPECT_EQ(fs::status(dir_ / "OUT.hex").permissions(), fs::perms(0640)) << c.name;
+    EXPECT_EQ(Entries(), std::set<std::string>{"OUT.hex"}) << c.name;
+  }
+}
+
+TEST_F(SafeFileTest, AbortAndDestructionKeepTheOldFile) {
+  Put("OUT.hex", "old");
+  for (bool (*hook)(SaveStep) : {+[](SaveStep) { return true; }, NoUnnamedFile}) {
+    SaveStepHook = hook;
+    {
+      SafeFile file;
+      ASSERT_TRUE(file.Open("OUT.hex"));
+      ASSERT_TRUE(file.Write("new"));
+    }
+    SafeFile file;
+    ASSERT_TRUE(file.Open("OUT.hex"));
+    ASSERT_TRUE(file.Write("new"));
+    file.Abort();
+    EXPECT_FALSE(file.Write("more"));
+    EXPECT_FALSE(file.Commit());
+  }
+  EXPECT_EQ(Get("OUT.hex"), "old");
+  EXPECT_EQ(Entries(), std::set<std::string>{"OUT.hex"});
+}
+
+TEST_F(SafeFileTest, NewFileGetsTheModeAskedLessTheUmask) {
+  const mode_t old = umask(022);
+  EXPECT_TRUE(WriteFileSafely("A", "a", 1));
+  EXPECT_TRUE(WriteFileSafely("B", "b", 1, 0600));
+  umask(old);
+  EXPECT_EQ(fs::status(dir_ / "A").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(dir_ / "B").permissions(), fs::perms(0600));
+}
+
+// A file that must be new is not written over, not even one that appears
+// while it is written.
+TEST_F(SafeFileTest, NewFileOnlyNeverReplaces) {
+  Put("OLD", "old");
+  EXPECT_FALSE(WriteFileSafely("OLD", "new", 3, 0666, false));
+  for (bool (*hook)(SaveStep) : {+[](SaveStep) { return true; }, NoUnnamedFile}) {
+    SaveStepHook = hook;
+    SafeFile file;
+    ASSERT_TRUE(file.Open("LATE", 0666, false));
+    ASSERT_TRUE(file.Write("new"));
+    Put("LATE", "late");
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(Get("LATE"), "late");
+    fs::remove(dir_ / "LATE");
+  }
+  SaveStepHook = nullptr;
+  EXPECT_TRUE(WriteFileSafely("NEW", "new", 3, 0666, false));
+  EXPECT_EQ(Get("OLD"), "old");
+  EXPECT_EQ(Get("NEW"), "new");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"NEW", "OLD"}));
+}
+
+// The names the program gives its temporary files, and names that only look
+// like them.
+TEST(TemporaryName, ParsesThePidAndTheHost) {
+  const struct {
+    const char* name;
+    bool ours;
+    long pid;
+    const char* host;
+  } cases[] = {
+      {".KM3712.hex.km3712-1234@box.example~AbC123", true, 1234, "box.example"},
+      {".TEST.km3.km3712-7@h-1~L12", true, 7, "h-1"},
+      {".a.km3712-b.km3.km3712-42@x~y", true, 42, "x"},
+      {"KM3712.hex.km3712-1234@box~AbC123", false, 0, ""},  // not hidden
+      {"KM3712.hex.AbC123", false, 0, ""},                  // an older program's
+      {".TEST.km3.AbC123", false, 0, ""},
+      {".TEST.km3.km3712-12x@box~A", false, 0, ""},
+      {".TEST.km3.km3712-@box~A", false, 0, ""},
+      {".TEST.km3.km3712-12@~A", false, 0, ""},
+      {".TEST.km3.km3712-12@box~", false, 0, ""},
+      {".TEST.km3.km3712-12@box", false, 0, ""},
+      {".km3712-12@box~A", false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    long pid = 0;
+    std::string host;
+    EXPECT_EQ(ParseTemporaryName(c.name, pid, host), c.ours) << c.name;
+    if (!c.ours) continue;
+    EXPECT_EQ(pid, c.pid) << c.name;
+    EXPECT_EQ(host, c.host) << c.name;
+  }
+}
+
+// A program killed while it writes: the old file is whole; through an
+// unnamed file nothing else is left, through a named one a hidden file that
+// names the dead process, which the next start removes. Temporaries of live
+// processes, of other machines and of older programs stay.
+TEST_F(SafeFileTest, KilledWriterLeavesNothingThatStays) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Put("OUT.hex", "old");
+  const auto killedWriter = [] {
+    SafeFile file;
+    if (file.Open("OUT.hex"))
+      for (;;) file.Write("record\r\n");
+  };
+  SaveStepHook = KillAtSecondWrite;
+  EXPECT_EXIT(killedWriter(), ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(Entries(), std::set<std::string>{"OUT.hex"});
+
+  SaveStepHook = NamedAndKillAtSecondWrite;
+  EXPECT_EXIT(killedWriter(), ::testing::KilledBySignal(SIGKILL), "");
+  SaveStepHook = nullptr;
+  std::set<std::string> left = Entries();
+  ASSERT_EQ(left.size(), 2u);
+  left.erase("OUT.hex");
+  long pid = 0;
+  std::string host;
+  ASSERT_TRUE(ParseTemporaryName(*left.begin(), pid, host)) << *left.begin();
+  EXPECT_NE(pid, getpid());
+  EXPECT_EQ(Get("OUT.hex"), "old");
+
+  const std::string live = ".A.km3712-" + std::to_string(getppid()) + "@" + HostName() + "~x";
+  const std::string remote = ".B.km3712-" + std::to_string(pid) + "@elsewhere.invalid~x";
+  Put(live, "");
+  Put(remote, "");
+  Put("OUT.hex.AbC123", "");
+  EXPECT_EQ(RemoveStaleTemporaries(), 1);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"OUT.hex", live, remote, "OUT.hex.AbC123"}));
+}

@@ -1,0 +1,222 @@
+"""km3712-tool hex and sum as processes: the images hex writes against the
+checked-in HEX file and srec_cat, the sums against a computation of this
+test's own, and the messages and exit status for bad input."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+
+from harness import fixture_path, run_tests
+from tool_case import ToolCase, TEST_FILES, FOUR_BANDS_SUMMARY, list_bytes, image_of_hex, sums, listing
+
+
+class Images(ToolCase):
+    def golden(self):
+        with open(fixture_path("four_bands.hex"), "rb") as f:
+            return f.read()
+
+    def test_hex_is_what_f5_writes(self):
+        result = self.run_tool("hex", "four_bands.km3")
+        # Channel 64 transmits on 300 MHz, which has no synthesizer setting.
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, b"")
+        self.assertTrue(self.read("KM3712.hex") == self.golden(), "KM3712.hex differs")
+        image = image_of_hex(self.golden())
+        self.assertEqual(result.stderr.decode().splitlines(), [
+            "four_bands.km3: kanaal 64 zenden 300.0000 MHz: geen synthesizerinstelling; "
+            "het EPROM krijgt 0, 0, 0",
+            FOUR_BANDS_SUMMARY % sums(image)])
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         sorted(TEST_FILES + ["four_bands.km3", "KM3712.hex"]))
+
+    def test_standard_output_and_named_file(self):
+        result = self.run_tool("hex", "four_bands.km3", "-o", "-")
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stdout == self.golden())
+        self.assertFalse(os.path.exists(self.path("KM3712.hex")))
+        self.assertEqual(self.run_tool("hex", "four_bands.km3", "-osub.hex").returncode, 1)
+        self.assertTrue(self.read("sub.hex") == self.golden())
+
+    def test_default_output_found_whatever_its_case(self):
+        # As F5 finds its KM3712.hex.
+        self.write("km3712.HEX", b"old\r\n")
+        self.assertEqual(self.run_tool("hex", "four_bands.km3").returncode, 1)
+        self.assertTrue(self.read("km3712.HEX") == self.golden())
+        self.assertFalse(os.path.exists(self.path("KM3712.hex")))
+
+    def test_binary_is_what_srec_cat_makes_of_the_hex_file(self):
+        self.assertEqual(self.run_tool("hex", "four_bands.km3", "--format=bin",
+                                       "-o", "four.bin").returncode, 1)
+        binary = self.read("four.bin")
+        self.assertEqual(len(binary), 32768)
+        self.assertEqual(binary, image_of_hex(self.golden()))
+        if shutil.which("srec_cat") is None:
+            self.skipTest("srec_cat (package srecord) is not installed")
+        # srec_cat wants the end record's checksum: it reads the data records.
+        self.write("data.hex", self.golden()[:-len(b":00000001\r\n")])
+        subprocess.run(["srec_cat", "data.hex", "-Intel", "-offset", "-0x8000",
+                        "-o", "srec.bin", "-Binary"], cwd=self.dir, check=True, timeout=60)
+        self.assertEqual(binary, self.read("srec.bin"))
+
+    def test_standard_end_record_is_read_whole_by_srec_cat(self):
+        self.assertEqual(self.run_tool("hex", "four_bands.km3", "--end-record=standaard",
+                                       "-o", "std.hex").returncode, 1)
+        text = self.read("std.hex")
+        self.assertEqual(text, self.golden()[:-len(b":00000001\r\n")] + b":00000001FF\r\n")
+        if shutil.which("srec_cat") is None:
+            self.skipTest("srec_cat (package srecord) is not installed")
+        result = subprocess.run(["srec_cat", "std.hex", "-Intel", "-offset", "-0x8000",
+                                 "-o", "std.bin", "-Binary"], cwd=self.dir,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("std.bin"), image_of_hex(self.golden()))
+
+    def test_sum_reads_every_form(self):
+        image = image_of_hex(self.golden())
+        self.write("four.hex", self.golden())
+        self.write("four.bin", image)
+        self.write("std.hex", self.golden()[:-len(b":00000001\r\n")] + b":00000001FF\r\n")
+        result = self.run_tool("sum", "four.hex", "four.bin", "std.hex")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        expected = "som %s, CRC-32 %s" % sums(image)
+        self.assertEqual(result.stdout.decode().splitlines(),
+                         ["%s: %s" % (name, expected) for name in ("four.hex", "four.bin",
+                                                                   "std.hex")])
+
+    def test_sum_of_srec_cat_intel_hex(self):
+        if shutil.which("srec_cat") is None:
+            self.skipTest("srec_cat (package srecord) is not installed")
+        image = image_of_hex(self.golden())
+        self.write("four.bin", image)
+        for offset in ("0x8000", "0"):
+            subprocess.run(["srec_cat", "four.bin", "-Binary", "-offset", offset,
+                            "-o", "srec.hex", "-Intel"], cwd=self.dir, check=True, timeout=60)
+            result = self.run_tool("sum", "srec.hex")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.decode(), "srec.hex: som %s, CRC-32 %s\n" % sums(image))
+
+    def test_out_dir_with_three_lists(self):
+        os.mkdir(self.path("out"))
+        self.write("b.km3", list_bytes({0: ("150.0", "150.0")}))
+        self.write("C.KM3", list_bytes({3: ("0", "450.0")}))
+        for fmt, ext in (("hex", ".hex"), ("bin", ".bin")):
+            result = self.run_tool("hex", "four_bands.km3", "b.km3", "C.KM3", "--out-dir=out",
+                                   "--format=" + fmt)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertTrue(os.path.exists(self.path("out/four_bands" + ext)))
+            lines = result.stderr.decode().splitlines()
+            self.assertEqual([line.split(":")[0] for line in lines[1:]],
+                             ["four_bands.km3", "b.km3", "C.KM3"])
+        self.assertEqual(sorted(os.listdir(self.path("out"))),
+                         ["C.bin", "C.hex", "b.bin", "b.hex", "four_bands.bin", "four_bands.hex"])
+        self.assertTrue(self.read("out/four_bands.hex") == self.golden())
+        for name in ("b", "C"):
+            hex_text = self.read("out/%s.hex" % name)
+            self.assertEqual(image_of_hex(hex_text), self.read("out/%s.bin" % name))
+            self.assertEqual(self.run_tool("hex", name + ".km3", "-o", "-").stdout, hex_text)
+
+    def test_missing_test_file_is_a_warning(self):
+        os.remove(self.path("VHF2TEST.KM3"))
+        self.write("b.km3", list_bytes({0: ("150.0", "450.0")}))
+        result = self.run_tool("hex", "b.km3", "-o", "b.hex")
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(lines[0], "VHF2TEST.KM3: bestaat niet; de testkanalen voor zenden en "
+                                   "ontvangen van b.km3 blijven leeg")
+        self.assertIn("testkanalen zenden VHF2TEST.KM3 niet gevonden, ontvangen overgeslagen",
+                      lines[1])
+        # As F5: without the transmit file the receive part is skipped too.
+        image = image_of_hex(self.read("b.hex"))
+        self.assertEqual(image[0x1000:0x1800], b"\xff" * 0x800)
+
+    def test_test_dir(self):
+        os.mkdir(self.path("tests"))
+        for name in TEST_FILES:
+            os.rename(self.path(name), self.path("tests/" + name.lower()))
+        result = self.run_tool("hex", "four_bands.km3", "--test-dir", "tests", "-o", "-")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertTrue(result.stdout == self.golden())
+        # Without it the current directory has none.
+        result = self.run_tool("hex", "four_bands.km3", "-o", "-")
+        self.assertIn(b"VHF1TEST.KM3: bestaat niet", result.stderr)
+        self.assertFalse(result.stdout == self.golden())
+
+
+class BadInput(ToolCase):
+    """Each bad input: its message, status 2, and nothing written."""
+
+    def test_table(self):
+        self.write("short.km3", bytes(6))
+        self.write("long.km3", bytes(1548))
+        os.mkdir(self.path("dir.km3"))
+        os.mkdir(self.path("locked"))
+        os.chmod(self.path("locked"), 0o555)
+        self.write("old.hex", b"old contents\r\n")
+        os.chmod(self.path("old.hex"), 0o444)
+        cases = [
+            (["hex", "missing.km3"], "missing.km3: bestaat niet"),
+            (["hex", "short.km3"], "short.km3: is geen lijstbestand: 6 bytes, geen veelvoud van 12"),
+            (["hex", "long.km3"], "long.km3: is geen lijstbestand: 1548 bytes, meer dan 128 kanalen"),
+            (["hex", "dir.km3"], "dir.km3: is een map"),
+            (["hex", "four_bands.km3", "-o", "locked/x.hex"],
+             "locked/x.hex: kan niet worden geschreven: map locked is niet schrijfbaar"),
+            (["hex", "four_bands.km3", "--out-dir=locked"],
+             "locked/four_bands.hex: kan niet worden geschreven: map locked is niet schrijfbaar"),
+            (["hex", "four_bands.km3", "-o", "old.hex"],
+             "old.hex: kan niet worden geschreven: is alleen-lezen"),
+            (["hex", "four_bands.km3", "--out-dir=nowhere"], "nowhere: bestaat niet"),
+            (["hex", "four_bands.km3", "--test-dir=four_bands.km3"], "four_bands.km3: is geen map"),
+            (["hex", "four_bands.km3", "--fast"], "km3712-tool hex: onbekende optie '--fast'"),
+            (["hex", "four_bands.km3", "-x"], "km3712-tool hex: onbekende optie '-x'"),
+            (["hex", "four_bands.km3", "--format=srec"],
+             "km3712-tool hex: ongeldige waarde 'srec' voor '--format'; mogelijk: hex, bin"),
+            (["hex", "four_bands.km3", "--end-record=lang"],
+             "km3712-tool hex: ongeldige waarde 'lang' voor '--end-record'; mogelijk: kort, "
+             "standaard"),
+            (["hex", "four_bands.km3", "-o"], "km3712-tool hex: optie '-o' vraagt een waarde"),
+            (["hex", "four_bands.km3", "--all"], "km3712-tool hex: onbekende optie '--all'"),
+            (["hex"], "km3712-tool hex: geen lijst opgegeven"),
+            (["hex", "four_bands.km3", "four_bands.km3"],
+             "km3712-tool hex: meer dan een lijst vraagt '--out-dir=MAP'"),
+            (["hex", "four_bands.km3", "missing.km3", "--out-dir=."], "missing.km3: bestaat niet"),
+            (["show"], "km3712-tool show: geen lijst opgegeven"),
+            (["show", "short.km3"], "short.km3: is geen lijstbestand"),
+            (["check", "missing.km3"], "missing.km3: bestaat niet"),
+            (["sum", "four_bands.km3"], "four_bands.km3: geen tekst en geen 32768 bytes"),
+            (["sum"], "km3712-tool sum: geen bestand opgegeven"),
+            (["frob"], "km3712-tool: onbekende opdracht 'frob'"),
+            ([], "Gebruik: km3712-tool OPDRACHT"),
+        ]
+        before = listing(self.dir)
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = self.run_tool(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr.decode().splitlines()[0])
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(listing(self.dir), before, "something was written")
+                self.assertEqual(os.listdir(self.path("locked")), [])
+
+    def test_file_size_limit_is_a_write_error(self):
+        self.write("KM3712.hex", b"old\r\n")
+        result = self.run_tool("hex", "four_bands.km3", limit=50000)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("KM3712.hex: kan niet worden geschreven: bestand te groot",
+                      result.stderr.decode())
+        self.assertEqual(self.read("KM3712.hex"), b"old\r\n")
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         sorted(TEST_FILES + ["four_bands.km3", "KM3712.hex"]))
+
+    def test_full_standard_output(self):
+        with open("/dev/full", "wb") as full:
+            for args in (["hex", "four_bands.km3", "-o", "-"], ["show", "four_bands.km3"]):
+                result = self.run_tool(*args, stdout=full)
+                self.assertEqual(result.returncode, 2, args)
+                self.assertIn(b"standaarduitvoer: kan niet worden geschreven", result.stderr)
+
+
+if __name__ == "__main__":
+    run_tests("tool_hex_sum_e2e")

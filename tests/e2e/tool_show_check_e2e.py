@@ -1,0 +1,77 @@
+"""km3712-tool show and check as processes: the findings each names, the
+marks show puts beside a channel, and a clean list."""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+
+from harness import run_tests
+from tool_case import ToolCase, list_bytes
+
+
+class ShowAndCheck(ToolCase):
+    # One finding of each kind: 450 MHz is outside the transmit band that
+    # 150 MHz picked; 300 MHz has no transmit rule (and is outside it too);
+    # 160.0013 MHz is off the 5 kHz raster.
+    FINDINGS = {0: ("150.0", "150.0"), 1: ("450.0", "0"), 2: ("300.0", "0"),
+                3: ("160.0013", "0"), 5: ("0", "155.0")}
+    CLEAN = {0: ("150.0", "150.0"), 1: ("160.0125", "160.0125"), 7: ("155.0", "0")}
+
+    def test_check_lists_each_finding(self):
+        self.write("bad.km3", list_bytes(self.FINDINGS))
+        self.write("good.km3", list_bytes(self.CLEAN))
+        result = self.run_tool("check", "bad.km3", "good.km3")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "bad.km3: kanaal 1 zenden 450.0000 MHz: buiten de band 146-174 MHz",
+            "bad.km3: kanaal 2 zenden 300.0000 MHz: buiten de band 146-174 MHz",
+            "bad.km3: kanaal 2 zenden 300.0000 MHz: geen synthesizerinstelling: geen zendregel "
+            "voor deze frequentie",
+            "bad.km3: kanaal 3 zenden 160.0013 MHz: niet op het raster van 5 kHz: het EPROM "
+            "geeft 160.00000 MHz",
+            "bad.km3: zenden: niet alle kanalen liggen in de band 146-174 MHz (146-174 MHz: 2, "
+            "440-470 MHz: 1, "
+            "buiten elke band: 1)",
+        ])
+
+    def test_check_names_a_missing_test_file(self):
+        self.write("good.km3", list_bytes(self.CLEAN))
+        os.remove(self.path("VHF2TEST.KM3"))
+        result = self.run_tool("check", "good.km3")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "good.km3: zenden: testkanaalbestand VHF2TEST.KM3 bestaat niet",
+            "good.km3: ontvangen: testkanaalbestand VHF2TEST.KM3 bestaat niet"])
+
+    def test_clean_list(self):
+        self.write("good.km3", list_bytes(self.CLEAN))
+        result = self.run_tool("check", "good.km3")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        result = self.run_tool("show", "good.km3")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "kanaal     zenden  band         ontvangen  band         opmerkingen",
+            "     0   150.0000  146-174 MHz   150.0000  146-174 MHz",
+            "     1   160.0125  146-174 MHz   160.0125  146-174 MHz",
+            "     7   155.0000  146-174 MHz     0.0000"])
+        self.assertEqual(len(self.run_tool("show", "good.km3", "--all").stdout.splitlines()), 129)
+
+    def test_show_marks(self):
+        self.write("bad.km3", list_bytes(self.FINDINGS))
+        result = self.run_tool("show", "bad.km3")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines[1], "     0   150.0000  146-174 MHz   150.0000  146-174 MHz")
+        self.assertEqual(lines[2], "     1   450.0000  440-470 MHz     0.0000"
+                                   "               zenden: buiten de band 146-174 MHz")
+        self.assertTrue(lines[3].startswith("     2   300.0000  -"), lines[3])
+        self.assertTrue(lines[3].endswith("; zenden: geen synthesizerinstelling: geen zendregel "
+                                          "voor deze frequentie"), lines[3])
+        self.assertIn("zenden: niet op het raster van 5 kHz", lines[4])
+        self.assertEqual(lines[5], "     5     0.0000                155.0000  146-174 MHz")
+
+
+if __name__ == "__main__":
+    run_tests("tool_show_check_e2e")
