@@ -1,9 +1,5 @@
 #include "listfile/load_screen.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,37 +16,6 @@ namespace {
 constexpr int kNameField = 16;
 constexpr int kLinesPerPage = 16;
 constexpr std::uint8_t kEsc = 27;
-
-bool EndsInKm3(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".km3";
-}
-
-// The names the directory search shows: ordinary files (no hidden ones, no
-// directories) ending in ".km3" in any case, in capitals without the
-// extension, sorted so that the listing reads the same every time.
-std::vector<std::string> ListFileNames() {
-  std::vector<std::string> names;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    std::string name = ShownName(entry->d_name);
-    struct stat st;
-    if (name.front() == '.' || !EndsInKm3(name) || stat(entry->d_name, &st) != 0 ||
-        !S_ISREG(st.st_mode))
-      continue;
-    name.resize(name.size() - 4);
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Waits for a key and leaves it in the buffer, for the main menu to act on.
 void WaitForKeyLeftForMenu() {

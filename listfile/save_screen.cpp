@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
+#include "core/files/dos_names.h"
 #include "listfile/list_file.h"
 
 namespace {
@@ -14,12 +15,10 @@ bool IsReservedName(const std::string& name) {
   return name == "UHFTEST" || name == "VHF1TEST" || name == "VHF2TEST";
 }
 
-std::uint8_t UpCase(std::uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // J or N, both cases; any other key is ignored, an extended one whole.
 bool OverwriteAnswered() {
   for (;;) {
-    const std::uint8_t key = UpCase(ReadKey());
+    const auto key = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(ReadKey())));
     if (key == 0) {
       ReadKey();
       continue;
@@ -56,7 +55,7 @@ void SaveListScreen() {
   Write("Voer filenaam in : ");
   std::string name = ReadLine(40);
   if (name.find('.') != std::string::npos || name.empty()) return;
-  for (char& c : name) c = static_cast<char>(UpCase(static_cast<std::uint8_t>(c)));
+  for (char& c : name) c = AsciiUpper(c);
 
   if (IsReservedName(name) && !AllowReservedNames) {
     GoToXY(2, WhereY() + 2);

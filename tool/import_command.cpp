@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/exchange/csv_list.h"
+#include "core/files/dos_names.h"
 #include "core/files/list_format.h"
 #include "core/image/findings.h"
 #include "tool/command.h"
@@ -56,9 +57,7 @@ std::string DefaultListName(const std::string& csv) {
   const std::size_t dot = csv.find_last_of('.');
   std::string base = csv;
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    std::string extension = csv.substr(dot);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (extension == ".csv") base = csv.substr(0, dot);
+    if (EndsWithIgnoringCase(csv, ".csv")) base = csv.substr(0, dot);
   }
   return base + ".km3";
 }

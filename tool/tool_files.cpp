@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/files/dos_names.h"
 #include "core/files/list_file_access.h"
 #include "core/files/safe_file.h"
 #include "tool/messages.h"
@@ -184,10 +185,6 @@ bool WriteOutputs(const std::vector<ToolOutput>& outputs) {
 
 std::string ListBaseName(const std::string& path) {
   std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  if (base.size() > 4) {
-    std::string ext = base.substr(base.size() - 4);
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (ext == ".km3") base.resize(base.size() - 4);
-  }
+  if (base.size() > 4 && EndsWithIgnoringCase(base, ".km3")) base.resize(base.size() - 4);
   return base;
 }

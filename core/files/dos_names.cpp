@@ -11,8 +11,6 @@
 
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return AsciiLower(x) == AsciiLower(y);
@@ -90,6 +88,11 @@ std::optional<std::string> Choose(const std::string& prefix, const std::vector<s
 
 }  // namespace
 
+bool EndsWithIgnoringCase(std::string_view name, std::string_view tail) {
+  return name.size() >= tail.size() &&
+         SameIgnoringCase(name.substr(name.size() - tail.size()), tail);
+}
+
 std::string DiskName(std::string_view shown) {
   std::string disk;
   for (const char ch : shown) {
@@ -162,4 +165,23 @@ std::string FindOnDisk(std::string_view typed) {
     disk += '/';
     start = slash + 1;
   }
+}
+
+std::vector<std::string> ListFileNames() {
+  constexpr std::string_view kExtension = ".km3";
+  std::vector<std::string> names;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = ShownName(entry->d_name);
+    if (name.front() == '.' || !EndsWithIgnoringCase(name, kExtension) ||
+        !IsOrdinaryFile(entry->d_name))
+      continue;
+    name.resize(name.size() - kExtension.size());
+    for (char& c : name) c = AsciiUpper(c);
+    names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }

@@ -6,10 +6,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a name on disk shows in place of a character the code page lacks
 // (or of a byte that is not UTF-8).
 constexpr char NameStandIn = '?';
+
+// DOS folded the case of names for the letters A-Z alone: a code-page
+// letter such as 0x84 keeps its case, whatever the locale.
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether name ends in tail (such as ".km3"), the case of its letters aside.
+bool EndsWithIgnoringCase(std::string_view name, std::string_view tail);
 
 // A code-page name as it goes to disk: each character in UTF-8.
 std::string DiskName(std::string_view shown);
@@ -36,3 +49,9 @@ std::optional<std::string> FindEntry(const std::string& prefix, std::string_view
 // FindEntry finds them. From a part that is not found on, the rest is the
 // name as built, so that opening it fails or creates it there.
 std::string FindOnDisk(std::string_view typed);
+
+// The list files of the current directory as the load screen lists them:
+// ordinary files, not hidden, whose name ends in ".km3" in any case; shown
+// in capitals without the extension and sorted, so that the listing reads
+// the same every time.
+std::vector<std::string> ListFileNames();
