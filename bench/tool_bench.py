@@ -1,28 +1,43 @@
 #!/usr/bin/env python3
-"""km3712-tool hex on a full list beside srec_cat turning the same 32 KB
-image into Intel HEX; decode and verify of the full image beside srec_cmp
-comparing it in two forms; and km3712-tool --version beside /bin/true.
+"""km3712-tool against its peers: every command a script runs on a full list
+or its image, timed as a whole process (start to exit) beside the program
+that does the same work on the same 32 KB image, each row with its target
+and whether it is met.
 
-Each is timed as a whole process, start to exit, as a script would run it:
-the tool reads the list and the test-channel file, builds every
-synthesizer word, writes the HEX file through its temporary file, syncs
-and renames it, and prints its summary; srec_cat reads the binary image
-and writes the same records, without a sync. The tool's run to standard
-output is timed as well, which shows what the sync to disk costs. decode
-reads a dump of the full image, decodes every slot and writes the list
-through its temporary file, synced; verify reads the list, the test-channel
-file and the dump, builds the image and compares the two. Each reads the
-dump once as the 32 KB binary a programmer saves and once as the HEX file,
-the two files that srec_cmp compares; decode to standard output as well,
-without the sync. All take turns within one run, so that a busy machine
-slows them alike.
+Rows, each a ratio of medians:
 
-    bench/tool_bench.py [TOOL] [--runs N]
+  hex -o -            the HEX text on standard output, beside srec_cat
+                      turning the binary image into Intel HEX on its output
+  hex -o FILE         the HEX file, written through its temporary file,
+                      synced and renamed, beside srec_cat writing the file
+                      and then `sync` of that file and its folder (the same
+                      durability); and how far it lies above `-o -`, beside
+                      what our two syncs (file, folder) cost, measured here
+                      on a file of the same size in the same folder
+  --version           beside /bin/true
+  export              plain and --chirp, on standard output, beside srec_cat
+                      on its output
+  decode, verify      of the image as HEX and as binary, beside srec_cmp
+                      comparing those two files
+  check               of 1,000 lists in one run, beside 1,000 times the
+                      median of one srec_cat run
+  folder of 1,000     hex -o FILE in a folder of 1,000 lists, beside the
+                      same in a folder that holds only the list and its
+                      test-channel file
+  --out-dir           peak memory (the child's maximum resident set, read by
+                      GNU time) and time per list at 1, 10, 100 and 1,000
+                      lists
 
-TOOL defaults to $KM3712_TOOL, else build/release/km3712-tool.
-Targets: hex's median at most 0.25 of srec_cat's; decode's and verify's at
-most 0.5 of srec_cmp's; --version close to /bin/true (the start-up of a plain
-C++ program).
+The timed runs take turns within one round, so that a busy machine slows
+them alike; --runs rounds. The --out-dir batches write and sync a file per
+list, so they are timed --batch-runs times each, after the rounds, and
+measured once more for their memory.
+
+    bench/tool_bench.py [TOOL] [--runs N] [--batch-runs N] [--dir DIR]
+
+TOOL defaults to $KM3712_TOOL, else build/release/km3712-tool. The work
+folder is made under DIR (default: the system's temporary folder); the sync
+rows mean something only on a disk, not on a tmpfs.
 """
 
 import argparse
@@ -36,11 +51,15 @@ import time
 
 sys.dont_write_bytecode = True
 
-from hex_bench import image_from_hex, summary, write_full_list
+from hex_bench import image_from_hex, write_full_list
 
 DEFAULT_TOOL = "build/release/km3712-tool"
-TARGET_RATIO = 0.25
-READ_BACK_TARGET = 0.5
+BATCH_SIZES = (1, 10, 100, 1000)
+CROWD = 1000  # lists in the crowded folder and in the check row
+MEMORY_TARGET_MB = 8.0
+# Time per list at the largest batch at most this much above that at 100
+# lists: linear, with room for noise.
+LINEAR_SLACK = 1.25
 
 
 def timed(args, cwd):
@@ -50,73 +69,231 @@ def timed(args, cwd):
     return time.perf_counter() - start
 
 
+def timed_all(runs, cwd):
+    """One span over commands run one after the other (a peer and its sync)."""
+    start = time.perf_counter()
+    for args in runs:
+        subprocess.run(args, cwd=cwd, check=False, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def peak_mb(args, cwd):
+    """The child's peak resident set in MB, as GNU time reads it from wait4:
+    a child of this interpreter would count the interpreter's own pages,
+    which it shares until its exec."""
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + args, cwd=cwd,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            sys.exit("%s: status %d: %s" % (" ".join(args[:2]), done.returncode,
+                                            done.stderr.decode(errors="replace")))
+        return int(report.read().split()[-1]) / 1024.0
+
+
+def sync_cost(folder, data):
+    """What the tool's two syncs cost: a new file of the HEX file's size,
+    fsync of it, rename into place, fsync of the folder; the two fsyncs are
+    timed."""
+    temporary = os.path.join(folder, ".probe.tmp")
+    fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        os.write(fd, data)
+        start = time.perf_counter()
+        os.fsync(fd)
+        took = time.perf_counter() - start
+    finally:
+        os.close(fd)
+    os.rename(temporary, os.path.join(folder, "probe.hex"))
+    dirfd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        start = time.perf_counter()
+        os.fsync(dirfd)
+        took += time.perf_counter() - start
+    finally:
+        os.close(dirfd)
+    return took
+
+
+def must_run(name, args, cwd):
+    done = subprocess.run(args, cwd=cwd, capture_output=True)
+    if done.returncode != 0:
+        sys.exit("%s: status %d: %s" % (name, done.returncode, done.stderr.decode(errors="replace")))
+
+
+def verdict(ok):
+    return "met" if ok else "missed"
+
+
+def ms(seconds):
+    return seconds * 1000
+
+
+class Rows:
+    """Prints the table: what, ours, peer, ratio, target, met/missed."""
+
+    def __init__(self):
+        self.missed = []
+        print("%-34s %9s %9s %7s  %-8s %s" % ("row", "ours ms", "peer ms", "ratio", "target",
+                                              "verdict"))
+
+    def ratio(self, name, ours, peer, target, note=""):
+        ours_m, peer_m = statistics.median(ours), statistics.median(peer)
+        ratio = ours_m / peer_m
+        ok = ratio <= target
+        if not ok:
+            self.missed.append(name)
+        print("%-34s %9.3f %9.3f %7.3f  <= %-5.2f %s%s" % (name, ms(ours_m), ms(peer_m), ratio,
+                                                           target, verdict(ok), note))
+        return ratio
+
+    def line(self, name, ok, text):
+        if not ok:
+            self.missed.append(name)
+        print("%-34s %s: %s" % (name, text, verdict(ok)))
+
+
+def make_folder(path, list_bytes, test_bytes, others):
+    os.makedirs(path)
+    with open(os.path.join(path, "full.km3"), "wb") as f:
+        f.write(list_bytes)
+    with open(os.path.join(path, "VHF2TEST.KM3"), "wb") as f:
+        f.write(test_bytes)
+    for n in range(others):
+        with open(os.path.join(path, "lijst%04d.km3" % n), "wb") as f:
+            f.write(list_bytes)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("tool", nargs="?", default=os.environ.get("KM3712_TOOL", DEFAULT_TOOL))
     parser.add_argument("--runs", type=int, default=100)
+    parser.add_argument("--batch-runs", type=int, default=3)
+    parser.add_argument("--dir", default=None)
     options = parser.parse_args()
     tool = os.path.abspath(options.tool)
     if not os.access(tool, os.X_OK):
         sys.exit("no program at %s (make build, or name one)" % tool)
-    if shutil.which("srec_cat") is None or shutil.which("srec_cmp") is None:
-        sys.exit("srec_cat and srec_cmp are needed (package srecord)")
+    for peer in ("srec_cat", "srec_cmp", "sync", "/usr/bin/time"):
+        if shutil.which(peer) is None:
+            sys.exit("%s is needed (srec_cat and srec_cmp: package srecord; time: package time)"
+                     % peer)
 
-    with tempfile.TemporaryDirectory(prefix="km3712-tool-bench-") as workdir:
+    with tempfile.TemporaryDirectory(prefix="km3712-tool-bench-", dir=options.dir) as workdir:
         write_full_list(workdir)
-        hex_run = [tool, "hex", "full.km3", "-o", "tool.hex"]
-        check = subprocess.run(hex_run, cwd=workdir, capture_output=True, text=True)
-        if check.returncode != 0:
-            sys.exit("km3712-tool hex: status %d: %s" % (check.returncode, check.stderr))
+        with open(os.path.join(workdir, "full.km3"), "rb") as f:
+            list_bytes = f.read()
+        with open(os.path.join(workdir, "VHF2TEST.KM3"), "rb") as f:
+            test_bytes = f.read()
+        must_run("hex", [tool, "hex", "full.km3", "-o", "tool.hex"], workdir)
+        with open(os.path.join(workdir, "tool.hex"), "rb") as f:
+            hex_bytes = f.read()
         with open(os.path.join(workdir, "img.bin"), "wb") as f:
             f.write(image_from_hex(os.path.join(workdir, "tool.hex")))
-        srec_run = ["srec_cat", "img.bin", "-Binary", "-offset", "0x8000", "-o", "srec.hex",
-                    "-Intel", "-Output_Block_Size=16"]
-        timed(srec_run, workdir)
-        read_back = {
-            "decode bin": [tool, "decode", "img.bin", "-o", "back.km3"],
-            "decode HEX": [tool, "decode", "tool.hex", "-o", "back.km3"],
-            "decode bin -o -": [tool, "decode", "img.bin", "-o", "-"],
+        srec_args = ["srec_cat", "img.bin", "-Binary", "-offset", "0x8000", "-o"]
+        srec_tail = ["-Intel", "-Output_Block_Size=16"]
+        srec_file = srec_args + ["srec.hex"] + srec_tail
+        must_run("srec_cat", srec_file, workdir)
+
+        empty = os.path.join(workdir, "leeg")
+        crowded = os.path.join(workdir, "vol")
+        make_folder(empty, list_bytes, test_bytes, 0)
+        make_folder(crowded, list_bytes, test_bytes, CROWD)
+        lists = os.path.join(workdir, "lijsten")
+        os.makedirs(lists)
+        names = []
+        for n in range(max(BATCH_SIZES)):
+            names.append("l%04d.km3" % n)
+            with open(os.path.join(lists, names[-1]), "wb") as f:
+                f.write(list_bytes)
+        shutil.copy(os.path.join(workdir, "VHF2TEST.KM3"), lists)
+
+        # name: (command, folder); every one takes its turn in each round.
+        runs = {
+            "hex -o -": [tool, "hex", "full.km3", "-o", "-"],
+            "hex -o FILE": [tool, "hex", "full.km3", "-o", "tool.hex"],
+            "srec_cat -o -": srec_args + ["-"] + srec_tail,
+            "--version": [tool, "--version"],
+            "/bin/true": ["/bin/true"],
+            "export": [tool, "export", "full.km3", "-o", "-"],
+            "export --chirp": [tool, "export", "full.km3", "-o", "-", "--chirp"],
             "decode HEX -o -": [tool, "decode", "tool.hex", "-o", "-"],
-            "verify bin": [tool, "verify", "full.km3", "img.bin"],
             "verify HEX": [tool, "verify", "full.km3", "tool.hex"],
+            "decode bin -o -": [tool, "decode", "img.bin", "-o", "-"],
+            "verify bin": [tool, "verify", "full.km3", "img.bin"],
+            "srec_cmp": ["srec_cmp", "srec.hex", "-Intel", "img.bin", "-Binary", "-offset",
+                         "0x8000"],
         }
-        cmp_run = ["srec_cmp", "srec.hex", "-Intel", "img.bin", "-Binary", "-offset", "0x8000"]
-        for name, run in list(read_back.items()) + [("srec_cmp", cmp_run)]:
-            check = subprocess.run(run, cwd=workdir, capture_output=True)
-            if check.returncode != 0:
-                sys.exit("%s: status %d: %s" % (name, check.returncode, check.stderr.decode()))
+        folders = {name: workdir for name in runs}
+        runs["hex in 1,000"] = [tool, "hex", "full.km3", "-o", "KM3712.hex"]
+        folders["hex in 1,000"] = crowded
+        runs["hex in empty"] = [tool, "hex", "full.km3", "-o", "KM3712.hex"]
+        folders["hex in empty"] = empty
+        runs["check 1,000"] = [tool, "check"] + names
+        folders["check 1,000"] = lists
+        for name, args in runs.items():
+            must_run(name, args, folders[name])
 
-        stdout_run = [tool, "hex", "full.km3", "-o", "-"]
-        ours, piped, theirs, version, true = [], [], [], [], []
-        read_times, compared = {name: [] for name in read_back}, []
+        times = {name: [] for name in runs}
+        times["srec_cat file + sync"] = []
+        times["our two syncs"] = []
         for _ in range(options.runs):
-            ours.append(timed(hex_run, workdir))
-            piped.append(timed(stdout_run, workdir))
-            theirs.append(timed(srec_run, workdir))
-            for name, run in read_back.items():
-                read_times[name].append(timed(run, workdir))
-            compared.append(timed(cmp_run, workdir))
-            version.append(timed([tool, "--version"], workdir))
-            true.append(timed(["/bin/true"], workdir))
+            for name, args in runs.items():
+                times[name].append(timed(args, folders[name]))
+            times["srec_cat file + sync"].append(
+                timed_all([srec_file, ["sync", "srec.hex", "."]], workdir))
+            times["our two syncs"].append(sync_cost(workdir, hex_bytes))
 
-    print("km3712-tool hex, full list to HEX file: %s" % summary(ours))
-    print("km3712-tool hex -o - (no file to sync):  %s" % summary(piped))
-    print("srec_cat, 32 KB image to Intel HEX:      %s" % summary(theirs))
-    ratio = statistics.median(ours) / statistics.median(theirs)
-    print("ratio (tool / srec_cat, medians over %d runs): %.2f, target at most %.2f: %s" % (
-        options.runs, ratio, TARGET_RATIO, "met" if ratio <= TARGET_RATIO else "MISSED"))
-    print("ratio without the file (-o -): %.2f" % (
-        statistics.median(piped) / statistics.median(theirs)))
-    print("srec_cmp, the image as HEX and binary:  %s" % summary(compared))
-    for name, times in read_times.items():
-        ratio = statistics.median(times) / statistics.median(compared)
-        print("km3712-tool %-16s %s; / srec_cmp %.2f, target at most %.2f: %s" % (
-            name + ":", summary(times), ratio, READ_BACK_TARGET,
-            "met" if ratio <= READ_BACK_TARGET else "MISSED"))
-    print("km3712-tool --version:                  %s" % summary(version))
-    print("/bin/true:                              %s" % summary(true))
-    print("start-up (--version / true, medians): %.2f" % (
-        statistics.median(version) / statistics.median(true)))
+        batches = {}
+        out = os.path.join(workdir, "uit")
+        for size in BATCH_SIZES:
+            args = [tool, "hex"] + names[:size] + ["--out-dir=" + out]
+            spans = []
+            for run in range(options.batch_runs + 1):
+                shutil.rmtree(out, ignore_errors=True)
+                os.makedirs(out)
+                if run == 0:
+                    peak = peak_mb(args, lists)
+                else:
+                    spans.append(timed(args, lists))
+            batches[size] = (statistics.median(spans), peak)
+
+    t = {name: statistics.median(values) for name, values in times.items()}
+    print("km3712-tool: %s; %d rounds, medians; --out-dir %d runs each" % (
+        tool, options.runs, options.batch_runs))
+    rows = Rows()
+    rows.ratio("hex FULL -o -  / srec_cat", times["hex -o -"], times["srec_cat -o -"], 0.20)
+    rows.ratio("hex FULL -o FILE / srec_cat+sync", times["hex -o FILE"],
+               times["srec_cat file + sync"], 0.30)
+    above = t["hex -o FILE"] - t["hex -o -"]
+    rows.line("hex -o FILE above -o -", above <= t["our two syncs"],
+              "%.3f ms above, our two syncs %.3f ms, target above <= syncs" % (
+                  ms(above), ms(t["our two syncs"])))
+    rows.ratio("--version / /bin/true", times["--version"], times["/bin/true"], 1.15)
+    rows.ratio("export FULL / srec_cat", times["export"], times["srec_cat -o -"], 0.25)
+    rows.ratio("export --chirp / srec_cat", times["export --chirp"], times["srec_cat -o -"], 0.25)
+    for name, target in (("decode HEX -o -", 0.35), ("verify HEX", 0.35),
+                         ("decode bin -o -", 0.25), ("verify bin", 0.25)):
+        rows.ratio(name + " / srec_cmp", times[name], times["srec_cmp"], target)
+    check_peer = [s * CROWD for s in times["srec_cat -o -"]]
+    rows.ratio("check 1,000 / 1,000 x srec_cat", times["check 1,000"], check_peer, 0.04,
+               " (kept: 0.04 before)")
+    rows.ratio("hex -o FILE, 1,000 files / empty", times["hex in 1,000"], times["hex in empty"],
+               1.05)
+    for size in BATCH_SIZES:
+        span, peak = batches[size]
+        rows.line("hex --out-dir, %d lists" % size, peak <= MEMORY_TARGET_MB,
+                  "peak %.1f MB (target <= %.0f MB), %.2f ms, %.3f ms per list" % (
+                      peak, MEMORY_TARGET_MB, ms(span), ms(span) / size))
+    largest, middle = BATCH_SIZES[-1], BATCH_SIZES[-2]
+    growth = (batches[largest][0] / largest) / (batches[middle][0] / middle)
+    rows.line("hex --out-dir time linear", growth <= LINEAR_SLACK,
+              "per list at %d / at %d lists: %.2f (target <= %.2f)" % (
+                  largest, middle, growth, LINEAR_SLACK))
+    print("peers: srec_cat %.3f ms (-o -), %.3f ms (file + sync); srec_cmp %.3f ms; /bin/true"
+          " %.3f ms" % (ms(t["srec_cat -o -"]), ms(t["srec_cat file + sync"]), ms(t["srec_cmp"]),
+                        ms(t["/bin/true"])))
+    print("missed: %s" % (", ".join(rows.missed) if rows.missed else "none"))
 
 
 if __name__ == "__main__":

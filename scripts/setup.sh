@@ -23,7 +23,8 @@ deb_packages=(
 
 # The tests: GoogleTest, the fuzz toolchain, the format check, the terminal and
 # the peers of the end-to-end tests (CHIRP's CSV driver runs on the python3-
-# packages), and what checks the man pages and package.
+# packages), what checks the man pages and package, and GNU time, which reads the
+# benchmarks' peak memory.
 test_packages=(
   googletest libgtest-dev libgmock-dev
   clang clang-format libclang-rt-14-dev
@@ -31,6 +32,7 @@ test_packages=(
   python3
   lintian man-db groff-base mandoc bash-completion
   python3-future python3-six python3-serial python3-requests
+  time
 )
 
 usage() {
