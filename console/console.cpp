@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/host.h"
 #include "platform/program_end.h"
@@ -165,6 +166,20 @@ bool KeyPressed() {
   bool waiting = Host().KeyWaiting();
   CheckStop();
   return waiting;
+}
+
+bool WaitForKey(int timeoutMs) {
+  const std::int64_t end = Host().NowMs() + std::max(timeoutMs, 0);
+  while (!KeyPressed()) {
+    std::int64_t left = -1;
+    if (timeoutMs >= 0) {
+      left = end - Host().NowMs();
+      if (left <= 0) return false;
+    }
+    // Blocks on the keyboard rather than polling it: a key ends the wait.
+    Host().WaitForDevice(-1, 0, static_cast<int>(left));
+  }
+  return true;
 }
 
 std::string ReadLine(std::size_t maxLength) {

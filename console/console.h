@@ -51,6 +51,11 @@ void NormalVideo();
 // the next call.
 std::uint8_t ReadKey();
 bool KeyPressed();
+// Waits until a key is there or timeoutMs has passed, and leaves the key
+// for ReadKey; true when one is there. NoTimeLimit waits for as long as it
+// takes. A request to stop ends the program, as in KeyPressed.
+constexpr int NoTimeLimit = -1;
+bool WaitForKey(int timeoutMs);
 // Reads a line typed at the cursor with echo (at most 126 characters) and
 // the line end; gives the first maxLength characters.
 std::string ReadLine(std::size_t maxLength);

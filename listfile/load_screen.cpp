@@ -9,7 +9,6 @@
 #include "console/toolkit.h"
 #include "core/files/dos_names.h"
 #include "listfile/list_file.h"
-#include "platform/host.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr std::uint8_t kEsc = 27;
 void WaitForKeyLeftForMenu() {
   SetCursor(CursorHidden);
   SetTextColour(14);
-  while (!KeyPressed()) platform::CurrentHost().Sleep(10000);
+  WaitForKey(NoTimeLimit);
   SetCursor(CursorNormal);
 }
 

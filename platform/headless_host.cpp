@@ -53,7 +53,12 @@ std::uint8_t HeadlessHost::ReadKeyByte() {
 
 bool HeadlessHost::WaitForDevice(int fd, short events, int timeoutMs) {
   ++presents;
-  if (TakeBreak() || stop != StopRequest::None || fd < 0) return false;
+  if (TakeBreak() || stop != StopRequest::None) return false;
+  if (fd < 0) {
+    // No key comes while the script is empty: a wait for one lasts its time.
+    if (keys.empty() && timeoutMs > 0) nowUs += static_cast<std::int64_t>(timeoutMs) * 1000;
+    return false;
+  }
   struct pollfd device {
     fd, events, 0
   };

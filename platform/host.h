@@ -39,8 +39,9 @@ class Host {
 
   // Waits until fd is ready for `events` (poll flags) or timeoutMs passes,
   // but no longer than until a key or a request to stop comes in (keys are
-  // kept). With a negative fd it only takes in the keys and requests that
-  // are there. True when fd is ready. Presents first.
+  // kept). With a negative fd it waits for a key or a request alone (with
+  // a timeout of 0 it only takes in those that are there). True when fd is
+  // ready. Presents first.
   virtual bool WaitForDevice(int fd, short events, int timeoutMs) = 0;
 
   virtual void Delay(int ms) = 0;  // presents first

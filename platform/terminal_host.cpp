@@ -749,8 +749,10 @@ StopRequest TerminalHost::PendingStop() {
 
 bool TerminalHost::WaitForDevice(int fd, short events, int timeoutMs) {
   Present();
+  // A key that came in since the caller last looked ends the wait too.
+  const std::size_t queued = keys_.size();
   Pump();
-  if (Stopped() || !open_) timeoutMs = 0;
+  if (Stopped() || !open_ || keys_.size() != queued) timeoutMs = 0;
   struct pollfd fds[3] = {{fd, events, 0}, {STDIN_FILENO, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
   poll(fds, 3, timeoutMs);  // poll leaves out a negative descriptor
   Pump();

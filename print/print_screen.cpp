@@ -8,7 +8,6 @@
 #include "console/program_state.h"
 #include "console/toolkit.h"
 #include "core/print/printed_list.h"
-#include "platform/host.h"
 #include "platform/printer.h"
 
 namespace {
@@ -17,7 +16,6 @@ constexpr int kNameLength = 35;
 constexpr int kProjectLength = 8;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
-constexpr int kIdlePollUs = 10000;
 
 // Chosen from PrinterDestination on first use, which comes after the
 // options are read, and kept for the rest of the run.
@@ -41,7 +39,7 @@ bool Allowed(int maxLength, std::uint8_t ch) {
 
 std::uint8_t NextPolledChar() {
   std::uint8_t ch = 0;
-  while (!PollKey(ch)) platform::CurrentHost().Sleep(kIdlePollUs);
+  while (!PollKey(ch)) WaitForKey(NoTimeLimit);
   return ch;
 }
 

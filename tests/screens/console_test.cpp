@@ -201,6 +201,40 @@ TEST_F(ConsoleTest, PollKeyNeverWaits) {
   EXPECT_EQ(ch, 77);
 }
 
+// A key ends the wait at once and stays for ReadKey, the scan code of an
+// extended key with it; without one the wait gives up when its time is up.
+TEST_F(ConsoleTest, WaitForKeyEndsAtAKeyOrAtItsTimeLimit) {
+  const std::int64_t start = host.NowMs();
+  EXPECT_FALSE(WaitForKey(2000));
+  EXPECT_GE(host.NowMs() - start, 2000);
+  EXPECT_LT(host.NowMs() - start, 2100);
+  EXPECT_FALSE(WaitForKey(0));
+
+  host.Extended(59);
+  const std::int64_t keyed = host.NowMs();
+  EXPECT_TRUE(WaitForKey(2000));
+  EXPECT_TRUE(WaitForKey(NoTimeLimit));
+  EXPECT_EQ(host.NowMs(), keyed);
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_TRUE(WaitForKey(0));
+  EXPECT_EQ(ReadKey(), 59);
+
+  host.idlePollLimit = 10;  // a wait with no limit and no key waits for good
+  EXPECT_THROW(WaitForKey(NoTimeLimit), platform::KeysExhausted);
+}
+
+// Ctrl+C during the wait ends the program as it would at a key read.
+TEST_F(ConsoleTest, WaitForKeyActsOnABreak) {
+  host.Key(3);
+  try {
+    WaitForKey(2000);
+    ADD_FAILURE() << "the wait went on";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.code, 255);
+    EXPECT_EQ(end.cause, platform::StopRequest::Break);
+  }
+}
+
 TEST_F(ConsoleTest, ReadKeyGivesTheScanCodeOfAnExtendedKeyNext) {
   host.Extended(59);
   host.Type("a");
