@@ -2,6 +2,8 @@
 
 #include "core/files/safe_file.h"
 
+SaveStepCheck ScreenSaveSteps = nullptr;
+
 bool ReadListFile(const std::string& fullName) {
   std::vector<std::array<Real6, 2>> pairs;
   if (ReadChannelPairs(fullName, pairs, ChannelCount) != ListFileRead::Ok) return false;
@@ -15,5 +17,6 @@ bool ReadListFile(const std::string& fullName) {
 
 bool WriteListFile(const std::string& fullName) {
   const std::array<std::uint8_t, ListFileBytes> image = ListFileImage(ChannelTable);
-  return WriteFileSafely(FindListFile(fullName), image.data(), image.size());
+  return WriteFileSafely(FindListFile(fullName), image.data(), image.size(), 0666, true,
+                         ScreenSaveSteps);
 }

@@ -18,6 +18,10 @@
 // it loaded; channels the file does not reach are then 0.
 bool ReadListFile(const std::string& fullName);
 
+// For tests: the check that the screens' saves (F4's list file, F5's
+// KM3712.hex) hand to the safe writer. Null in the program.
+extern SaveStepCheck ScreenSaveSteps;
+
 // Writes the ChannelTable into the file through SafeFile: the file it
 // replaces is never destroyed and keeps its name on disk and its
 // permissions; a read-only file or directory is not written. False on any

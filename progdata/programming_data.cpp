@@ -74,7 +74,7 @@ void Transferred() {
 // one only once it is complete, so a failure never leaves a broken file.
 void WriteHexFile() {
   int dots = 0;
-  SafeFile file;
+  SafeFile file(ScreenSaveSteps);
   bool ok = file.Open(FindListFile(kHexFileName));
   std::string pending;
   pending.reserve(kRecordsPerDot * 45);

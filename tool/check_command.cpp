@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Gebruik: km3712-tool check LIJST.km3... [--test-dir=MAP]\n"
     "\n"
     "Controleert elke lijst en schrijft per bevinding een regel op standaarduitvoer:\n"
@@ -22,15 +22,15 @@ constexpr const char* kHelp =
     "synthesizerinstelling of niet op het stapraster; verder een regel voor een\n"
     "richting waarvan de kanalen niet in een band liggen en voor een\n"
     "testkanaalbestand dat de lijst nodig heeft maar dat ontbreekt of ongeldig is.\n"
-    "\n"
-    "      --test-dir=MAP  waar de testkanaalbestanden staan (standaard de huidige map)\n"
-    "  -h, --help          deze tekst\n"
-    "\n"
-    "Afsluitstatus: 0 geen bevindingen; 1 wel bevindingen; 2 een lijst ontbreekt of\n"
-    "is onleesbaar (de andere worden wel gecontroleerd).\n"
-    "\n"
-    "Voorbeeld: alle lijsten van een map\n"
-    "  km3712-tool check lijsten/*.km3 --test-dir=lijsten\n";
+    "\n";
+
+std::string Notes() {
+  return "Afsluitstatus: 0 geen bevindingen; 1 wel bevindingen; 2 een lijst ontbreekt of\n"
+         "is onleesbaar (de andere worden wel gecontroleerd).\n"
+         "\n"
+         "Voorbeeld: alle lijsten van een map\n"
+         "  km3712-tool check lijsten/*.km3 --test-dir=lijsten\n";
+}
 
 // The findings of one readable list; true when there were any.
 bool CheckList(const std::string& list, const ChannelTableRecord& table,
@@ -64,15 +64,17 @@ bool CheckList(const std::string& list, const ChannelTableRecord& table,
 }
 
 int RunCheck(const ToolCommand& command, const std::vector<std::string>& args) {
-  ToolArgs parsed;
-  if (!ParseToolArgs(command, args, {{"test-dir", 0, true}}, parsed)) return ExitNotDone;
-  if (parsed.help) return PrintHelp(command);
-  if (parsed.operands.empty()) return UsageError(command, "geen lijst opgegeven");
-  const std::string testDir = parsed.Value("test-dir").value_or(".");
-  if (parsed.Has("test-dir") && !CheckDirectory(testDir)) return ExitNotDone;
+  std::optional<std::string> testDirGiven;
+  const ToolOption options[] = {
+      TestDirOption(testDirGiven, "waar de testkanaalbestanden staan (standaard de huidige map)"),
+  };
+  std::vector<std::string> operands;
+  if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  const std::string testDir = testDirGiven.value_or(".");
+  if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;
 
   bool unreadable = false, found = false;
-  for (const std::string& list : parsed.operands) {
+  for (const std::string& list : operands) {
     ChannelTableRecord table;
     if (!ReadListArgument(list, table)) {
       unreadable = true;
@@ -87,4 +89,6 @@ int RunCheck(const ToolCommand& command, const std::vector<std::string>& args) {
 }  // namespace
 
 extern const ToolCommand CheckCommand{"check", "bevindingen van lijsten, een regel per bevinding",
-                                      kHelp, RunCheck};
+                                      kUsage,  Notes,
+                                      22,      {1, SIZE_MAX, "geen lijst opgegeven"},
+                                      RunCheck};

@@ -2,6 +2,8 @@
 // it. The commands are listed in command_table.cpp.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,10 +16,23 @@ enum ExitStatus : int {
   ExitNotDone = 2,   // not done: nothing was written
 };
 
+// How many operands a command takes, and what is said when they do not fit.
+struct OperandCount {
+  std::size_t least;
+  std::size_t most;  // SIZE_MAX for any number
+  const char* tooFew;
+  const char* tooMany = nullptr;
+};
+
+// `km3712-tool NAME --help` is usage, the option block made from the
+// command's option table (tool_args.h), a blank line and notes.
 struct ToolCommand {
   const char* name;
   const char* summary;  // one line in the overview of --help
-  const char* help;     // `km3712-tool NAME --help`: usage lines first
+  const char* usage;    // the usage lines and what the command does
+  std::string (*notes)();
+  int helpColumn;  // where the help of each option starts
+  OperandCount operands;
   int (*run)(const ToolCommand& command, const std::vector<std::string>& args);
 };
 

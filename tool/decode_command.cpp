@@ -22,52 +22,48 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Gebruik: km3712-tool decode DUMP [-o LIJST.km3|-] [--format=FORMAAT]\n"
     "                            [--zend-band=405-440|440-470] [--test-list=BESTAND]\n"
     "\n"
     "Leest een EPROM-dump terug tot de kanaallijst waarmee het EPROM gemaakt is:\n"
     "elk kanaal per richting uit zijn synthesizerwoord, als de frequentie die een\n"
     "technicus intikt (145.5125). De lijst laadt met F3 als elke andere.\n"
-    "\n"
-    "  -o LIJST.km3            schrijf de lijst naar LIJST.km3; - is standaarduitvoer.\n"
-    "                          Zonder -o: de kanalen als tekst op standaarduitvoer,\n"
-    "                          niets geschreven\n"
-    "      --format=FORMAAT    het formaat van de dump; zonder deze optie herkend aan\n"
-    "                          de inhoud: Intel HEX (ook KM3712.hex van F5), Motorola\n"
-    "                          S-record, of een binair beeld van 32768 bytes\n"
-    "      --zend-band=BAND    405-440 of 440-470: de band voor zendwoorden die in\n"
-    "                          beide UHF-banden passen\n"
-    "      --test-list=BESTAND schrijf de testkanalen als testkanaalbestand\n"
-    "  -h, --help              deze tekst\n"
-    "\n"
-    "Een dump heeft zijn gegevens op 8000h-FFFFh (zoals F5 ze schrijft) of op\n"
-    "0000h-7FFFh (zoals een programmer een EPROM van 32 KB bewaart). Formaten:\n"
-    "  hex (Intel HEX), srec (Motorola S-record), bin (32768 bytes), en wat de\n"
-    "  SRecord-bibliotheek leest: aomf, ascii-hex, atmel-generic, brecord, cosmac,\n"
-    "  dec-binary, emon52, fairchild, fastload, formatted-binary, four-packed-code,\n"
-    "  mif, mos-tech, msbin, needham, os65v, ppb, ppx, signetics, spasm, spectrum,\n"
-    "  stewie, tektronix, tektronix-extended, ti-tagged, ti-tagged-16, ti-txt,\n"
-    "  trs80, vmem, wilson\n"
-    "\n"
-    "Alle kanalen van een richting krijgen een band, zoals het invoerscherm ze\n"
-    "houdt. Een UHF-zendwoord met X van 425 tot 450 MHz past in 405-430 MHz en in\n"
-    "445-470 MHz: dan beslist de band van de andere zendkanalen, anders die van de\n"
-    "ontvangkanalen, anders --zend-band=BAND.\n"
-    "\n"
-    "Het verslag op standaardfout: het aantal kanalen per richting, de banden, elk\n"
-    "gewist of onleesbaar kanaal en elke frequentie buiten de banden, en welk\n"
-    "testkanaalbestand in de huidige map bij de testkanalen past.\n"
-    "\n"
-    "Afsluitstatus: 0 klaar; 1 klaar met opmerkingen (gewiste, onleesbare of\n"
-    "ontbrekende kanalen, frequenties buiten de banden), of de zendband is niet te\n"
-    "bepalen zonder --zend-band=BAND (dan is niets geschreven); 2 niet gedaan:\n"
-    "niets geschreven.\n"
-    "\n"
-    "Voorbeeld: het EPROM van een portofoon terug tot een lijst:\n"
-    "  km3712-tool decode portofoon.bin -o klant.km3 --test-list=testkanalen.km3\n"
-    "  km3712-tool show klant.km3\n"
-    "  km3712-tool verify klant.km3 portofoon.bin\n";
+    "\n";
+
+std::string Notes() {
+  // The formats as the dump reader's table names them.
+  std::string own, library;
+  for (const DumpFormatName& format : DumpFormatNames()) {
+    if (!format.shown) continue;
+    if (!format.what.empty())
+      own += std::string(format.name) + " (" + std::string(format.what) + "), ";
+    else if (format.sameAs.empty())
+      library += (library.empty() ? "" : ", ") + std::string(format.name);
+  }
+  return "Een dump heeft zijn gegevens op 8000h-FFFFh (zoals F5 ze schrijft) of op\n"
+         "0000h-7FFFh (zoals een programmer een EPROM van 32 KB bewaart). Formaten:\n" +
+         WrapWords(own + "en wat de SRecord-bibliotheek leest: " + library, 2) +
+         "\n"
+         "Alle kanalen van een richting krijgen een band, zoals het invoerscherm ze\n"
+         "houdt. Een UHF-zendwoord met X van 425 tot 450 MHz past in 405-430 MHz en in\n"
+         "445-470 MHz: dan beslist de band van de andere zendkanalen, anders die van de\n"
+         "ontvangkanalen, anders --zend-band=BAND.\n"
+         "\n"
+         "Het verslag op standaardfout: het aantal kanalen per richting, de banden, elk\n"
+         "gewist of onleesbaar kanaal en elke frequentie buiten de banden, en welk\n"
+         "testkanaalbestand in de huidige map bij de testkanalen past.\n"
+         "\n"
+         "Afsluitstatus: 0 klaar; 1 klaar met opmerkingen (gewiste, onleesbare of\n"
+         "ontbrekende kanalen, frequenties buiten de banden), of de zendband is niet te\n"
+         "bepalen zonder --zend-band=BAND (dan is niets geschreven); 2 niet gedaan:\n"
+         "niets geschreven.\n"
+         "\n"
+         "Voorbeeld: het EPROM van een portofoon terug tot een lijst:\n"
+         "  km3712-tool decode portofoon.bin -o klant.km3 --test-list=testkanalen.km3\n"
+         "  km3712-tool show klant.km3\n"
+         "  km3712-tool verify klant.km3 portofoon.bin\n";
+}
 
 std::string ChannelName(const DecodeFinding& f) {
   return std::string(f.test ? "testkanaal " : "kanaal ") + std::to_string(f.channel) + " " +
@@ -165,28 +161,28 @@ void PrintChannels(const ChannelTableRecord& table) {
 }
 
 int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) {
-  ToolArgs parsed;
-  if (!ParseToolArgs(command, args,
-                     {{"output", 'o', true},
-                      {"format", 0, true},
-                      {"zend-band", 0, true},
-                      {"test-list", 0, true}},
-                     parsed))
-    return ExitNotDone;
-  if (parsed.help) return PrintHelp(command);
-  if (parsed.operands.size() != 1)
-    return UsageError(command,
-                      parsed.operands.empty() ? "geen dump opgegeven" : "een dump tegelijk");
-  std::string format;
-  if (!DumpFormatOption(command, parsed, format)) return ExitNotDone;
+  std::optional<std::string> output, testList;
+  std::optional<int> formatChosen, bandChosen;
+  const ToolOption options[] = {
+      TextOption('o', "output", "LIJST.km3", output,
+                 "schrijf de lijst naar LIJST.km3; - is standaarduitvoer.\n"
+                 "Zonder -o: de kanalen als tekst op standaarduitvoer,\n"
+                 "niets geschreven"),
+      DumpFormatOption(formatChosen,
+                       "het formaat van de dump; zonder deze optie herkend aan\n"
+                       "de inhoud: Intel HEX (ook KM3712.hex van F5), Motorola\n"
+                       "S-record, of een binair beeld van 32768 bytes"),
+      ChoiceOption("zend-band", "BAND", {{"405-440"}, {"440-470"}}, bandChosen,
+                   "405-440 of 440-470: de band voor zendwoorden die in\n"
+                   "beide UHF-banden passen"),
+      TextOption(0, "test-list", "BESTAND", testList,
+                 "schrijf de testkanalen als testkanaalbestand"),
+  };
+  std::vector<std::string> operands;
+  if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  const std::string_view format = ChosenDumpFormat(formatChosen);
   std::optional<int> transmitBand;
-  if (const std::optional<std::string> band = parsed.Value("zend-band")) {
-    const int choice = ChooseValue(command, "zend-band", *band, {"405-440", "440-470"});
-    if (choice < 0) return ExitNotDone;
-    transmitBand = 2 + choice;
-  }
-  const std::optional<std::string> output = parsed.Value("output");
-  const std::optional<std::string> testList = parsed.Value("test-list");
+  if (bandChosen) transmitBand = 2 + *bandChosen;
   if (output && testList && *output == *testList && *output != "-")
     return UsageError(command, "'-o' en '--test-list' noemen hetzelfde bestand");
   if (testList && *testList == "-" && (!output || *output == "-"))
@@ -195,7 +191,7 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
   if (output && *output == "-" && isatty(STDOUT_FILENO))
     return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
 
-  const std::string& path = parsed.operands[0];
+  const std::string& path = operands[0];
   EpromDump dump;
   if (!ReadDumpFile(path, format, dump)) return ExitNotDone;
   const DecodeOutcome outcome = DecodeEpromImage(dump.image, transmitBand);
@@ -233,5 +229,6 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
 
 }  // namespace
 
-extern const ToolCommand DecodeCommand{"decode", "een EPROM-dump terug tot een kanaallijst", kHelp,
-                                       RunDecode};
+extern const ToolCommand DecodeCommand{
+    "decode", "een EPROM-dump terug tot een kanaallijst",         kUsage,   Notes,
+    26,       {1, 1, "geen dump opgegeven", "een dump tegelijk"}, RunDecode};

@@ -17,40 +17,29 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Gebruik: km3712-tool hex LIJST.km3 [-o BESTAND|-] [--format=hex|bin] [--test-dir=MAP]\n"
     "                         [--end-record=kort|standaard]\n"
     "         km3712-tool hex LIJST.km3... --out-dir=MAP [OPTIES]\n"
     "\n"
     "Maakt het EPROM-beeld van een kanaallijst zoals F5 het maakt: dezelfde\n"
     "synthesizerwoorden en per richting hetzelfde testkanaalbestand.\n"
-    "\n"
-    "  -o BESTAND              schrijf naar BESTAND; - is standaarduitvoer\n"
-    "                          (standaard KM3712.hex, met --format=bin KM3712.bin)\n"
-    "      --out-dir=MAP       een bestand per lijst: MAP/NAAM.hex of MAP/NAAM.bin\n"
-    "      --format=hex        Intel HEX, byte voor byte wat F5, F1 in KM3712.hex\n"
-    "                          schrijft (standaard)\n"
-    "      --format=bin        de 32768 bytes van het beeld, offset 0 eerst, zoals een\n"
-    "                          USB-programmer een EPROM van 32 KB laadt\n"
-    "      --end-record=kort   eindrecord \":00000001\", zoals F5 het schrijft (standaard)\n"
-    "      --end-record=standaard\n"
-    "                          eindrecord \":00000001FF\", voor programma's die dat eisen\n"
-    "      --test-dir=MAP      waar VHF1TEST.KM3, VHF2TEST.KM3 en UHFTEST.KM3 staan\n"
-    "                          (standaard de huidige map)\n"
-    "  -h, --help              deze tekst\n"
-    "\n"
-    "Een bestaand uitvoerbestand wordt pas vervangen als het nieuwe compleet is.\n"
-    "Na elk beeld een regel op standaardfout: de lijst, het aantal gebruikte zend-\n"
-    "en ontvangkanalen, het testkanaalbestand per richting, de 16-bits som van alle\n"
-    "32768 bytes (zoals een programmer die toont) en de CRC-32.\n"
-    "\n"
-    "Afsluitstatus: 0 klaar; 1 klaar met waarschuwingen (een testkanaalbestand\n"
-    "ontbreekt, een kanaal zonder synthesizerinstelling); 2 niet gedaan: niets\n"
-    "geschreven.\n"
-    "\n"
-    "Voorbeelden:\n"
-    "  km3712-tool hex klant.km3 --format=bin -o klant.bin\n"
-    "  km3712-tool hex lijsten/*.km3 --out-dir=eproms --test-dir=testkanalen\n";
+    "\n";
+
+std::string Notes() {
+  return "Een bestaand uitvoerbestand wordt pas vervangen als het nieuwe compleet is.\n"
+         "Na elk beeld een regel op standaardfout: de lijst, het aantal gebruikte zend-\n"
+         "en ontvangkanalen, het testkanaalbestand per richting, de 16-bits som van alle\n"
+         "32768 bytes (zoals een programmer die toont) en de CRC-32.\n"
+         "\n"
+         "Afsluitstatus: 0 klaar; 1 klaar met waarschuwingen (een testkanaalbestand\n"
+         "ontbreekt, een kanaal zonder synthesizerinstelling); 2 niet gedaan: niets\n"
+         "geschreven.\n"
+         "\n"
+         "Voorbeelden:\n"
+         "  km3712-tool hex klant.km3 --format=bin -o klant.bin\n"
+         "  km3712-tool hex lijsten/*.km3 --out-dir=eproms --test-dir=testkanalen\n";
+}
 
 int UsedChannels(const ChannelTableRecord& table, bool receive) {
   int used = 0;
@@ -124,46 +113,50 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
 }
 
 int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
-  ToolArgs parsed;
-  if (!ParseToolArgs(command, args,
-                     {{"output", 'o', true},
-                      {"out-dir", 0, true},
-                      {"format", 0, true},
-                      {"end-record", 0, true},
-                      {"test-dir", 0, true}},
-                     parsed))
-    return ExitNotDone;
-  if (parsed.help) return PrintHelp(command);
-  if (parsed.operands.empty()) return UsageError(command, "geen lijst opgegeven");
-
-  const int format =
-      ChooseValue(command, "format", parsed.Value("format").value_or("hex"), {"hex", "bin"});
-  if (format < 0) return ExitNotDone;
+  std::optional<std::string> output, outDir, testDirGiven;
+  std::optional<int> format, endRecord;
+  const ToolOption options[] = {
+      TextOption('o', "output", "BESTAND", output,
+                 "schrijf naar BESTAND; - is standaarduitvoer\n"
+                 "(standaard KM3712.hex, met --format=bin KM3712.bin)"),
+      TextOption(0, "out-dir", "MAP", outDir,
+                 "een bestand per lijst: MAP/NAAM.hex of MAP/NAAM.bin"),
+      ChoiceOption("format", nullptr,
+                   {{"hex",
+                     "Intel HEX, byte voor byte wat F5, F1 in KM3712.hex\n"
+                     "schrijft (standaard)"},
+                    {"bin",
+                     "de 32768 bytes van het beeld, offset 0 eerst, zoals een\n"
+                     "USB-programmer een EPROM van 32 KB laadt"}},
+                   format),
+      ChoiceOption("end-record", nullptr,
+                   {{"kort", "eindrecord \":00000001\", zoals F5 het schrijft (standaard)"},
+                    {"standaard", "eindrecord \":00000001FF\", voor programma's die dat eisen"}},
+                   endRecord),
+      TestDirOption(testDirGiven),
+  };
+  std::vector<std::string> operands;
+  if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   const bool binary = format == 1;
-  const int endChoice = ChooseValue(
-      command, "end-record", parsed.Value("end-record").value_or("kort"), {"kort", "standaard"});
-  if (endChoice < 0) return ExitNotDone;
-  if (binary && parsed.Has("end-record"))
+  if (binary && endRecord)
     return UsageError(command, "'--end-record' geldt alleen voor --format=hex");
-  const EndRecordForm end = endChoice == 1 ? EndRecordForm::Standard : EndRecordForm::Short;
+  const EndRecordForm end = endRecord == 1 ? EndRecordForm::Standard : EndRecordForm::Short;
 
-  const std::optional<std::string> outDir = parsed.Value("out-dir");
-  if (outDir && parsed.Has("output"))
-    return UsageError(command, "'-o' en '--out-dir' gaan niet samen");
-  if (!outDir && parsed.operands.size() > 1)
+  if (outDir && output) return UsageError(command, "'-o' en '--out-dir' gaan niet samen");
+  if (!outDir && operands.size() > 1)
     return UsageError(command, "meer dan een lijst vraagt '--out-dir=MAP'");
-  const std::string testDir = parsed.Value("test-dir").value_or(".");
-  if (parsed.Has("test-dir") && !CheckDirectory(testDir)) return ExitNotDone;
+  const std::string testDir = testDirGiven.value_or(".");
+  if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;
   if (outDir && !CheckDirectory(*outDir)) return ExitNotDone;
 
   const char* extension = binary ? ".bin" : ".hex";
   std::vector<ToolOutput> outputs;
   std::vector<ListImage> images;
   std::set<std::string> targets;
-  for (const std::string& list : parsed.operands) {
+  for (const std::string& list : operands) {
     const std::string target =
         outDir ? *outDir + "/" + ListBaseName(list) + extension
-               : parsed.Value("output").value_or(FindListFile(std::string("KM3712") + extension));
+               : output.value_or(FindListFile(std::string("KM3712") + extension));
     if (!targets.insert(target).second) {
       Report(list, "zou " + target + " schrijven, dat een andere lijst al krijgt");
       return ExitNotDone;
@@ -183,5 +176,7 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
 
 }  // namespace
 
-extern const ToolCommand HexCommand{"hex", "het EPROM-beeld van een lijst als Intel HEX of binair",
-                                    kHelp, RunHex};
+extern const ToolCommand HexCommand{"hex",  "het EPROM-beeld van een lijst als Intel HEX of binair",
+                                    kUsage, Notes,
+                                    26,     {1, SIZE_MAX, "geen lijst opgegeven"},
+                                    RunHex};

@@ -1,5 +1,8 @@
 #include "tool/image_input.h"
 
+#include <utility>
+#include <vector>
+
 #include "tool/messages.h"
 #include "tool/tool_files.h"
 
@@ -24,9 +27,13 @@ bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& d
   return true;
 }
 
-bool DumpFormatOption(const ToolCommand& command, const ToolArgs& parsed, std::string& format) {
-  format = parsed.Value("format").value_or("");
-  if (!parsed.Has("format") || IsDumpFormat(format)) return true;
-  UsageError(command, "onbekend formaat '" + format + "'; bekend zijn " + DumpFormatList());
-  return false;
+ToolOption DumpFormatOption(std::optional<int>& chosen, const char* help) {
+  std::vector<ToolChoice> choices;
+  for (const DumpFormatName& format : DumpFormatNames())
+    choices.push_back({format.name, nullptr, !format.shown});
+  return ChoiceOption("format", "FORMAAT", std::move(choices), chosen, help, ChoiceRefusal::Format);
+}
+
+std::string_view ChosenDumpFormat(const std::optional<int>& chosen) {
+  return chosen ? DumpFormatNames()[static_cast<std::size_t>(*chosen)].name : std::string_view();
 }

@@ -2,7 +2,9 @@
 // image back (sum, decode, verify).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/dump/eprom_dump.h"
 #include "core/image/eprom_image.h"
@@ -14,6 +16,9 @@
 // line is at fault.
 bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& dump);
 
-// The value of --format, one of the dump formats, or "" when not given;
-// false after a usage message.
-bool DumpFormatOption(const ToolCommand& command, const ToolArgs& parsed, std::string& format);
+// --format=FORMAAT of the commands that read a dump: one of the dump
+// formats, as the dump reader names them.
+ToolOption DumpFormatOption(std::optional<int>& chosen, const char* help);
+
+// The format chosen, or "" to find it from the content.
+std::string_view ChosenDumpFormat(const std::optional<int>& chosen);

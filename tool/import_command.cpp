@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Gebruik: km3712-tool import BESTAND.csv [-o LIJST.km3] [--chirp]\n"
     "\n"
     "Maakt een lijst van een CSV-bestand: de kop kanaal,zenden,ontvangen (in\n"
@@ -31,23 +31,21 @@ constexpr const char* kHelp =
     "Offset: leeg gelijk aan ontvangen, + en - ontvangen plus of min Offset, split\n"
     "Offset zelf, off geen zendfrequentie. Namen, tonen en de andere kolommen houdt\n"
     "de radio niet bij: een waarschuwing noemt die met waarden.\n"
-    "\n"
-    "  -o LIJST            schrijf de lijst naar LIJST (standaard BESTAND met .km3 in\n"
-    "                      plaats van .csv, naast het CSV-bestand)\n"
-    "      --chirp         alleen de CSV van CHIRP aannemen\n"
-    "  -h, --help          deze tekst\n"
-    "\n"
-    "Frequenties buiten de banden worden overgenomen zoals ze zijn en gemeld zoals\n"
-    "check ze meldt. Een fout in het bestand (geen getal, een kanaal buiten 0-127,\n"
-    "een kanaal twee keer, een regel met te veel of te weinig cellen, geen tekst)\n"
-    "wordt gemeld met regel en cel, en dan wordt niets geschreven.\n"
-    "\n"
-    "Afsluitstatus: 0 geschreven; 1 geschreven, met waarschuwingen of bevindingen;\n"
-    "2 niet geschreven.\n"
-    "\n"
-    "Voorbeeld: het frequentieplan van een klant, uit een rekenblad als CSV bewaard\n"
-    "  km3712-tool import klant.csv -o KLANT.km3\n"
-    "  km3712-tool check KLANT.km3\n";
+    "\n";
+
+std::string Notes() {
+  return "Frequenties buiten de banden worden overgenomen zoals ze zijn en gemeld zoals\n"
+         "check ze meldt. Een fout in het bestand (geen getal, een kanaal buiten 0-127,\n"
+         "een kanaal twee keer, een regel met te veel of te weinig cellen, geen tekst)\n"
+         "wordt gemeld met regel en cel, en dan wordt niets geschreven.\n"
+         "\n"
+         "Afsluitstatus: 0 geschreven; 1 geschreven, met waarschuwingen of bevindingen;\n"
+         "2 niet geschreven.\n"
+         "\n"
+         "Voorbeeld: het frequentieplan van een klant, uit een rekenblad als CSV bewaard\n"
+         "  km3712-tool import klant.csv -o KLANT.km3\n"
+         "  km3712-tool check KLANT.km3\n";
+}
 
 constexpr std::size_t MaxCsvBytes = 16 * 1024 * 1024;
 
@@ -63,24 +61,25 @@ std::string DefaultListName(const std::string& csv) {
 }
 
 int RunImport(const ToolCommand& command, const std::vector<std::string>& args) {
-  ToolArgs parsed;
-  if (!ParseToolArgs(command, args, {{"output", 'o', true}, {"chirp", 0, false}}, parsed)) {
-    return ExitNotDone;
-  }
-  if (parsed.help) return PrintHelp(command);
-  if (parsed.operands.size() != 1) {
-    return UsageError(command, parsed.operands.empty() ? "geen CSV-bestand opgegeven"
-                                                       : "een CSV-bestand tegelijk");
-  }
-  const std::string& csv = parsed.operands[0];
-  const std::string list = parsed.Value("output").value_or(DefaultListName(csv));
+  std::optional<std::string> output;
+  bool chirp = false;
+  const ToolOption options[] = {
+      TextOption('o', "output", "LIJST", output,
+                 "schrijf de lijst naar LIJST (standaard BESTAND met .km3 in\n"
+                 "plaats van .csv, naast het CSV-bestand)"),
+      FlagOption("chirp", chirp, "alleen de CSV van CHIRP aannemen"),
+  };
+  std::vector<std::string> operands;
+  if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  const std::string& csv = operands[0];
+  const std::string list = output.value_or(DefaultListName(csv));
   if (list == "-" && isatty(STDOUT_FILENO)) {
     return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
   }
   std::string bytes;
   if (!ReadWholeFile(csv, bytes, MaxCsvBytes)) return ExitNotDone;
 
-  const CsvImport read = ReadCsvList(bytes, parsed.Has("chirp"));
+  const CsvImport read = ReadCsvList(bytes, chirp);
   if (!read.error.empty()) {
     Report(csv, read.error);
     return ExitNotDone;
@@ -100,4 +99,5 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
 }  // namespace
 
 extern const ToolCommand ImportCommand{
-    "import", "een CSV-bestand van een rekenblad of CHIRP als lijst", kHelp, RunImport};
+    "import", "een CSV-bestand van een rekenblad of CHIRP als lijst",           kUsage,   Notes,
+    22,       {1, 1, "geen CSV-bestand opgegeven", "een CSV-bestand tegelijk"}, RunImport};

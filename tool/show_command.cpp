@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Gebruik: km3712-tool show LIJST.km3 [--all]\n"
     "\n"
     "Toont de lijst op standaarduitvoer: per kanaal de zend- en ontvangfrequentie\n"
@@ -22,12 +22,12 @@ constexpr const char* kHelp =
     "een frequentie buiten de band van haar richting, zonder synthesizerinstelling\n"
     "of niet op het stapraster (het synthesizerwoord geeft de frequentie niet tot\n"
     "op 1 Hz terug).\n"
-    "\n"
-    "      --all      ook de kanalen zonder frequentie\n"
-    "  -h, --help     deze tekst\n"
-    "\n"
-    "Afsluitstatus: 0 geen opmerkingen; 1 wel opmerkingen; 2 de lijst ontbreekt of\n"
-    "is onleesbaar.\n";
+    "\n";
+
+std::string Notes() {
+  return "Afsluitstatus: 0 geen opmerkingen; 1 wel opmerkingen; 2 de lijst ontbreekt of\n"
+         "is onleesbaar.\n";
+}
 
 // The band a frequency lies in: its direction's when it is inside that one,
 // else the first that holds it, edges included.
@@ -52,17 +52,16 @@ std::string Row(const std::string& channel, const std::string& tx, const std::st
 }
 
 int RunShow(const ToolCommand& command, const std::vector<std::string>& args) {
-  ToolArgs parsed;
-  if (!ParseToolArgs(command, args, {{"all", 0, false}}, parsed)) return ExitNotDone;
-  if (parsed.help) return PrintHelp(command);
-  if (parsed.operands.size() != 1)
-    return UsageError(command,
-                      parsed.operands.empty() ? "geen lijst opgegeven" : "een lijst tegelijk");
+  bool all = false;
+  const ToolOption options[] = {
+      FlagOption("all", all, "ook de kanalen zonder frequentie"),
+  };
+  std::vector<std::string> operands;
+  if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   ChannelTableRecord table;
-  if (!ReadListArgument(parsed.operands[0], table)) return ExitNotDone;
+  if (!ReadListArgument(operands[0], table)) return ExitNotDone;
 
   const std::optional<Band> bands[] = {DirectionBand(table, false), DirectionBand(table, true)};
-  const bool all = parsed.Has("all");
   bool marked = false;
   PrintLine(Row("kanaal", "zenden", "band", "ontvangen", "band", "opmerkingen"));
   for (int n = 0; n < ChannelCount; ++n) {
@@ -86,5 +85,7 @@ int RunShow(const ToolCommand& command, const std::vector<std::string>& args) {
 
 }  // namespace
 
-extern const ToolCommand ShowCommand{"show", "een lijst als tekst, met opmerkingen", kHelp,
+extern const ToolCommand ShowCommand{"show", "een lijst als tekst, met opmerkingen",
+                                     kUsage, Notes,
+                                     17,     {1, 1, "geen lijst opgegeven", "een lijst tegelijk"},
                                      RunShow};

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Gebruik: km3712-tool sum BESTAND... [--format=FORMAAT]\n"
     "\n"
     "Schrijft per EPROM-beeld een regel op standaarduitvoer:\n"
@@ -21,23 +21,25 @@ constexpr const char* kHelp =
     "dit programma, standaard Intel HEX, Motorola S-record, binaire beelden van\n"
     "32768 bytes en de andere formaten van de SRecord-bibliotheek, met de\n"
     "gegevens op 8000h-FFFFh of op 0000h-7FFFh; bytes zonder record tellen als FFh.\n"
-    "\n"
-    "      --format=FORMAAT  het formaat, zoals bij decode; zonder deze optie\n"
-    "                        herkend aan de inhoud (Intel HEX, S-record, binair)\n"
-    "  -h, --help            deze tekst\n"
-    "\n"
-    "Afsluitstatus: 0 klaar; 2 een bestand ontbreekt of is geen beeld (de andere\n"
-    "worden wel geteld).\n";
+    "\n";
+
+std::string Notes() {
+  return "Afsluitstatus: 0 klaar; 2 een bestand ontbreekt of is geen beeld (de andere\n"
+         "worden wel geteld).\n";
+}
 
 int RunSum(const ToolCommand& command, const std::vector<std::string>& args) {
-  ToolArgs parsed;
-  if (!ParseToolArgs(command, args, {{"format", 0, true}}, parsed)) return ExitNotDone;
-  if (parsed.help) return PrintHelp(command);
-  if (parsed.operands.empty()) return UsageError(command, "geen bestand opgegeven");
-  std::string format;
-  if (!DumpFormatOption(command, parsed, format)) return ExitNotDone;
+  std::optional<int> formatChosen;
+  const ToolOption options[] = {
+      DumpFormatOption(formatChosen,
+                       "het formaat, zoals bij decode; zonder deze optie\n"
+                       "herkend aan de inhoud (Intel HEX, S-record, binair)"),
+  };
+  std::vector<std::string> operands;
+  if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  const std::string_view format = ChosenDumpFormat(formatChosen);
   bool failed = false;
-  for (const std::string& path : parsed.operands) {
+  for (const std::string& path : operands) {
     EpromDump dump;
     if (!ReadDumpFile(path, format, dump)) {
       failed = true;
@@ -52,5 +54,5 @@ int RunSum(const ToolCommand& command, const std::vector<std::string>& args) {
 
 }  // namespace
 
-extern const ToolCommand SumCommand{"sum", "16-bits som en CRC-32 van EPROM-beelden", kHelp,
-                                    RunSum};
+extern const ToolCommand SumCommand{"sum", "16-bits som en CRC-32 van EPROM-beelden", kUsage, Notes,
+                                    24,    {1, SIZE_MAX, "geen bestand opgegeven"},   RunSum};

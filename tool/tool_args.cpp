@@ -1,50 +1,155 @@
 #include "tool/tool_args.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "tool/messages.h"
 
 namespace {
 
-const ToolOption kHelp{"help", 'h', false};
+// Every command's; the parser itself acts on it.
+const ToolOption kHelp = [] {
+  ToolOption help;
+  help.shortName = 'h';
+  help.name = "help";
+  help.help = "deze tekst";
+  return help;
+}();
 
-const ToolOption* FindLong(std::initializer_list<ToolOption> options, std::string_view name) {
+const ToolOption* FindLong(std::span<const ToolOption> options, std::string_view name) {
   if (name == kHelp.name) return &kHelp;
   for (const ToolOption& option : options)
-    if (name == option.name) return &option;
+    if (option.name != nullptr && name == option.name) return &option;
   return nullptr;
 }
 
-const ToolOption* FindShort(std::initializer_list<ToolOption> options, char name) {
+const ToolOption* FindShort(std::span<const ToolOption> options, char name) {
   if (name == kHelp.shortName) return &kHelp;
   for (const ToolOption& option : options)
     if (option.shortName != 0 && name == option.shortName) return &option;
   return nullptr;
 }
 
+bool TakesValue(const ToolOption& option) {
+  return option.text != nullptr || option.choice != nullptr;
+}
+
+// A choice's value as given, until the operands have been counted: the
+// usage messages come in the order the command checks its arguments.
+struct GivenChoice {
+  const ToolOption* option;
+  std::string value;
+};
+
+// The index of value among the option's choices; empty after a usage
+// message naming them.
+std::optional<int> Choose(const ToolCommand& command, const ToolOption& option,
+                          const std::string& value) {
+  for (std::size_t i = 0; i < option.choices.size(); ++i)
+    if (value == option.choices[i].name) return static_cast<int>(i);
+  if (option.refusal == ChoiceRefusal::Format)
+    UsageError(command, "onbekend formaat '" + value + "'; bekend zijn " + ChoiceNames(option));
+  else
+    UsageError(command, "ongeldige waarde '" + value + "' voor '--" + option.name +
+                            "'; mogelijk: " + ChoiceNames(option));
+  return std::nullopt;
+}
+
+// One entry of the option block: the label, then the help lines from
+// column on; a label too long for that puts the help on the next line.
+void AddEntry(std::string& block, const std::string& label, const char* help, int column) {
+  const std::string indent(static_cast<std::size_t>(column), ' ');
+  block += label;
+  if (label.size() + 1 > indent.size())
+    block += "\n" + indent;
+  else
+    block.append(indent.size() - label.size(), ' ');
+  for (const char* c = help; *c != '\0'; ++c) {
+    block += *c;
+    if (*c == '\n') block += indent;
+  }
+  block += '\n';
+}
+
+std::string Label(const ToolOption& option, std::string_view value) {
+  if (option.shortName != 0 && !value.empty())
+    return std::string("  -") + option.shortName + " " + std::string(value);
+  std::string label =
+      option.shortName != 0 ? std::string("  -") + option.shortName + ", " : "      ";
+  label += "--" + std::string(option.name);
+  if (!value.empty()) label += "=" + std::string(value);
+  return label;
+}
+
 }  // namespace
 
-bool ToolArgs::Has(std::string_view name) const {
-  for (const auto& [option, value] : given)
-    if (option == name) return true;
-  return false;
+ToolOption FlagOption(const char* name, bool& target, const char* help) {
+  ToolOption option;
+  option.name = name;
+  option.help = help;
+  option.flag = &target;
+  return option;
 }
 
-std::optional<std::string> ToolArgs::Value(std::string_view name) const {
-  std::optional<std::string> found;
-  for (const auto& [option, value] : given)
-    if (option == name) found = value;
-  return found;
+ToolOption TextOption(char shortName, const char* name, const char* valueName,
+                      std::optional<std::string>& target, const char* help) {
+  ToolOption option;
+  option.shortName = shortName;
+  option.name = name;
+  option.valueName = valueName;
+  option.help = help;
+  option.text = &target;
+  return option;
 }
 
-bool ParseToolArgs(const ToolCommand& command, const std::vector<std::string>& args,
-                   std::initializer_list<ToolOption> options, ToolArgs& out) {
-  out = ToolArgs{};
+ToolOption ChoiceOption(const char* name, const char* valueName, std::vector<ToolChoice> choices,
+                        std::optional<int>& target, const char* help, ChoiceRefusal refusal) {
+  ToolOption option;
+  option.name = name;
+  option.valueName = valueName;
+  option.help = help;
+  option.choice = &target;
+  option.choices = std::move(choices);
+  option.refusal = refusal;
+  return option;
+}
+
+std::string ChoiceNames(const ToolOption& option) {
+  std::string names;
+  for (const ToolChoice& choice : option.choices) {
+    if (choice.hidden) continue;
+    if (!names.empty()) names += ", ";
+    names += choice.name;
+  }
+  return names;
+}
+
+std::string OptionHelp(std::span<const ToolOption> options, int column) {
+  std::string block;
+  for (const ToolOption& option : options) {
+    if (option.help != nullptr) {
+      AddEntry(block, Label(option, option.valueName ? option.valueName : ""), option.help, column);
+      continue;
+    }
+    for (const ToolChoice& choice : option.choices)
+      if (!choice.hidden) AddEntry(block, Label(option, choice.name), choice.help, column);
+  }
+  AddEntry(block, Label(kHelp, ""), kHelp.help, column);
+  return block;
+}
+
+std::optional<int> ParseToolArgs(const ToolCommand& command, const std::vector<std::string>& args,
+                                 std::span<const ToolOption> options,
+                                 std::vector<std::string>& operands) {
+  operands.clear();
+  bool help = false;
+  std::vector<GivenChoice> choices;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      out.operands.push_back(arg);
+      operands.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -59,62 +164,74 @@ bool ParseToolArgs(const ToolCommand& command, const std::vector<std::string>& a
       const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
       shown = "--" + name;
       option = FindLong(options, name);
-      if (option == nullptr) {
-        UsageError(command, "onbekende optie '" + shown + "'");
-        return false;
-      }
+      if (option == nullptr) return UsageError(command, "onbekende optie '" + shown + "'");
       if (equals != std::string::npos) {
-        if (!option->takesValue) {
-          UsageError(command, "optie '" + shown + "' neemt geen waarde");
-          return false;
-        }
+        if (!TakesValue(*option))
+          return UsageError(command, "optie '" + shown + "' neemt geen waarde");
         value = arg.substr(equals + 1);
       }
     } else {
       shown = arg.substr(0, 2);
       option = FindShort(options, arg[1]);
-      if (option == nullptr) {
-        UsageError(command, "onbekende optie '" + shown + "'");
-        return false;
-      }
+      if (option == nullptr) return UsageError(command, "onbekende optie '" + shown + "'");
       if (arg.size() > 2) {
-        if (!option->takesValue) {
-          UsageError(command, "optie '" + shown + "' neemt geen waarde");
-          return false;
-        }
+        if (!TakesValue(*option))
+          return UsageError(command, "optie '" + shown + "' neemt geen waarde");
         value = arg.substr(2);
       }
     }
-    if (option->takesValue && !value) {
-      if (i + 1 >= args.size()) {
-        UsageError(command, "optie '" + shown + "' vraagt een waarde");
-        return false;
-      }
+    if (TakesValue(*option) && !value) {
+      if (i + 1 >= args.size())
+        return UsageError(command, "optie '" + shown + "' vraagt een waarde");
       value = args[++i];
     }
     if (option == &kHelp)
-      out.help = true;
+      help = true;
+    else if (option->flag != nullptr)
+      *option->flag = true;
+    else if (option->text != nullptr)
+      *option->text = std::move(*value);
     else
-      out.given.emplace_back(option->name, value.value_or(""));
+      choices.push_back({option, std::move(*value)});
   }
-  return true;
+  if (help) {
+    const std::string text = std::string(command.usage) + OptionHelp(options, command.helpColumn) +
+                             "\n" + command.notes();
+    std::fputs(text.c_str(), stdout);
+    return ExitClean;
+  }
+  const OperandCount& count = command.operands;
+  if (operands.size() < count.least) return UsageError(command, count.tooFew);
+  if (operands.size() > count.most) return UsageError(command, count.tooMany);
+  // In the order of the table, each option's value given last.
+  for (const ToolOption& option : options) {
+    const GivenChoice* last = nullptr;
+    for (const GivenChoice& given : choices)
+      if (given.option == &option) last = &given;
+    if (last == nullptr) continue;
+    *option.choice = Choose(command, option, last->value);
+    if (!*option.choice) return ExitNotDone;
+  }
+  return std::nullopt;
 }
 
-int ChooseValue(const ToolCommand& command, std::string_view option, std::string_view value,
-                std::initializer_list<const char*> choices) {
-  int index = 0;
-  std::string names;
-  for (const char* choice : choices) {
-    if (value == choice) return index;
-    names += (index == 0 ? "" : ", ") + std::string(choice);
-    ++index;
+std::string WrapWords(std::string_view text, int indent) {
+  constexpr std::size_t kWidth = 79;
+  const std::string margin(static_cast<std::size_t>(indent), ' ');
+  std::string out, line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, space - at);
+    at = space + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += line.empty() ? margin : " ";
+    line += word;
   }
-  UsageError(command, "ongeldige waarde '" + std::string(value) + "' voor '--" +
-                          std::string(option) + "'; mogelijk: " + names);
-  return -1;
-}
-
-int PrintHelp(const ToolCommand& command) {
-  std::fputs(command.help, stdout);
-  return ExitClean;
+  if (!line.empty()) out += line + "\n";
+  return out;
 }

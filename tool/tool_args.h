@@ -1,40 +1,77 @@
-// The options of a command, parsed as a Linux user expects: --name,
-// --name=VALUE or --name VALUE, -x VALUE or -xVALUE, "--" ends the options,
-// "-" alone is an operand. --help and -h are known to every command.
+// The options of a command, declared once in a table as git's parse-options
+// declares them: each entry names the option, gives its help lines and
+// points at the variable it sets. The parser fills those variables and the
+// command's --help prints its option block from the same table.
+//
+// Parsed as a Linux user expects: --name, --name=VALUE or --name VALUE,
+// -x VALUE or -xVALUE, "--" ends the options, "-" alone is an operand.
+// --help and -h are known to every command.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "tool/command.h"
 
+// One value a choice option takes. A hidden one is taken but neither shown
+// nor offered (an old spelling).
+struct ToolChoice {
+  std::string_view name;
+  const char* help = nullptr;  // its own entry in --help, or null
+  bool hidden = false;
+};
+
+// How a value that is not among the choices is refused.
+enum class ChoiceRefusal {
+  Value,   // "ongeldige waarde 'X' voor '--NAME'; mogelijk: a, b"
+  Format,  // "onbekend formaat 'X'; bekend zijn a, b, ..."
+};
+
 struct ToolOption {
-  const char* name;  // without the dashes
-  char shortName;    // 0 for none
-  bool takesValue;
+  char shortName = 0;          // 0 for none
+  const char* name = nullptr;  // the long name, without the dashes
+  // Shown after the name in --help; null for a switch. An option with a
+  // short name and a value is shown by its short name alone ("-o BESTAND").
+  const char* valueName = nullptr;
+  const char* help = nullptr;  // lines separated by '\n'; null: one entry per choice
+  // Exactly one of these is set: the variable the option sets.
+  bool* flag = nullptr;
+  std::optional<std::string>* text = nullptr;  // the value given last
+  std::optional<int>* choice = nullptr;        // the index into choices
+  std::vector<ToolChoice> choices;
+  ChoiceRefusal refusal = ChoiceRefusal::Value;
 };
 
-struct ToolArgs {
-  std::vector<std::string> operands;
-  std::vector<std::pair<std::string, std::string>> given;  // by long name, in order
-  bool help = false;
+// A switch: --name sets target.
+ToolOption FlagOption(const char* name, bool& target, const char* help);
+// An option with any value: -x VALUE, --name=VALUE.
+ToolOption TextOption(char shortName, const char* name, const char* valueName,
+                      std::optional<std::string>& target, const char* help);
+// An option whose value is one of choices; target gets its index. With help
+// null, --help shows one entry per choice, each with its own help.
+ToolOption ChoiceOption(const char* name, const char* valueName, std::vector<ToolChoice> choices,
+                        std::optional<int>& target, const char* help = nullptr,
+                        ChoiceRefusal refusal = ChoiceRefusal::Value);
 
-  bool Has(std::string_view name) const;
-  // The value given last, as with most programs.
-  std::optional<std::string> Value(std::string_view name) const;
-};
+// Parses args into the options' variables and operands. Empty when the
+// command is to run; else the status to end with: after the help, or after
+// a usage message (an unknown option, a missing value, a wrong number of
+// operands, a value that is not among an option's choices).
+std::optional<int> ParseToolArgs(const ToolCommand& command, const std::vector<std::string>& args,
+                                 std::span<const ToolOption> options,
+                                 std::vector<std::string>& operands);
 
-// False after a usage message (an unknown option, a missing value).
-bool ParseToolArgs(const ToolCommand& command, const std::vector<std::string>& args,
-                   std::initializer_list<ToolOption> options, ToolArgs& out);
+// The option block of --help: an entry per option (per choice where the
+// choices have their own help) and -h, --help, the help text starting at
+// column.
+std::string OptionHelp(std::span<const ToolOption> options, int column);
 
-// The index of value among choices; -1 after a usage message naming them.
-int ChooseValue(const ToolCommand& command, std::string_view option, std::string_view value,
-                std::initializer_list<const char*> choices);
+// The values an option shows, separated by ", ".
+std::string ChoiceNames(const ToolOption& option);
 
-// Prints the command's help on standard output; returns ExitClean.
-int PrintHelp(const ToolCommand& command);
+// text as lines of at most 79 characters, each starting with indent spaces,
+// broken between words.
+std::string WrapWords(std::string_view text, int indent);

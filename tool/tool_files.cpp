@@ -114,6 +114,10 @@ std::optional<std::pair<std::string, std::string>> TestFileWarning(const EpromBu
           list + " blijven leeg");
 }
 
+ToolOption TestDirOption(std::optional<std::string>& target, const char* help) {
+  return TextOption(0, "test-dir", "MAP", target, help);
+}
+
 bool CheckDirectory(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {

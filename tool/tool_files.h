@@ -11,6 +11,7 @@
 
 #include "core/freq/channel_list.h"
 #include "core/image/eprom_image.h"
+#include "tool/tool_args.h"
 
 // A list named on the command line: at most 128 whole channels. A read-only
 // list is read; the screens alone count it as absent.
@@ -30,6 +31,12 @@ TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& tabl
 std::optional<std::pair<std::string, std::string>> TestFileWarning(const EpromBuild& build,
                                                                    const TestFileSet& tests,
                                                                    const std::string& list);
+
+// --test-dir=MAP of the commands that build an image, with help.
+ToolOption TestDirOption(std::optional<std::string>& target,
+                         const char* help =
+                             "waar VHF1TEST.KM3, VHF2TEST.KM3 en UHFTEST.KM3 staan\n"
+                             "(standaard de huidige map)");
 
 // False after a message when path is not a directory one can read.
 bool CheckDirectory(const std::string& path);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Gebruik: km3712-tool verify LIJST.km3 DUMP [--test-dir=MAP] [--format=FORMAAT]\n"
     "\n"
     "Maakt het EPROM-beeld van de lijst zoals F5 het maakt, met de testkanaal-\n"
@@ -24,18 +24,15 @@ constexpr const char* kHelp =
     "\"gelijk\", of per kanaal en richting dat verschilt de frequentie van de lijst\n"
     "en die van de dump, dan de testkanalen die verschillen, en het aantal andere\n"
     "bytes dat verschilt met de eerste offset.\n"
-    "\n"
-    "      --test-dir=MAP      waar VHF1TEST.KM3, VHF2TEST.KM3 en UHFTEST.KM3 staan\n"
-    "                          (standaard de huidige map)\n"
-    "      --format=FORMAAT    het formaat van de dump, zoals bij decode; zonder deze\n"
-    "                          optie herkend aan de inhoud\n"
-    "  -h, --help              deze tekst\n"
-    "\n"
-    "Afsluitstatus: 0 gelijk; 1 verschillend, of een testkanaalbestand ontbreekt;\n"
-    "2 een lijst of dump ontbreekt of is onleesbaar.\n"
-    "\n"
-    "Voorbeeld:\n"
-    "  km3712-tool verify klant.km3 portofoon.bin --test-dir=testkanalen\n";
+    "\n";
+
+std::string Notes() {
+  return "Afsluitstatus: 0 gelijk; 1 verschillend, of een testkanaalbestand ontbreekt;\n"
+         "2 een lijst of dump ontbreekt of is onleesbaar.\n"
+         "\n"
+         "Voorbeeld:\n"
+         "  km3712-tool verify klant.km3 portofoon.bin --test-dir=testkanalen\n";
+}
 
 constexpr int kSlot = 8;
 
@@ -82,23 +79,25 @@ std::string DumpSide(const EpromBytes& dump, int offset, bool receive,
 }
 
 int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) {
-  ToolArgs parsed;
-  if (!ParseToolArgs(command, args, {{"test-dir", 0, true}, {"format", 0, true}}, parsed))
-    return ExitNotDone;
-  if (parsed.help) return PrintHelp(command);
-  if (parsed.operands.size() != 2)
-    return UsageError(command, parsed.operands.size() < 2 ? "verwacht een lijst en een dump"
-                                                          : "een lijst en een dump tegelijk");
-  std::string format;
-  if (!DumpFormatOption(command, parsed, format)) return ExitNotDone;
-  const std::string testDir = parsed.Value("test-dir").value_or(".");
-  if (parsed.Has("test-dir") && !CheckDirectory(testDir)) return ExitNotDone;
+  std::optional<std::string> testDirGiven;
+  std::optional<int> formatChosen;
+  const ToolOption options[] = {
+      TestDirOption(testDirGiven),
+      DumpFormatOption(formatChosen,
+                       "het formaat van de dump, zoals bij decode; zonder deze\n"
+                       "optie herkend aan de inhoud"),
+  };
+  std::vector<std::string> operands;
+  if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  const std::string_view format = ChosenDumpFormat(formatChosen);
+  const std::string testDir = testDirGiven.value_or(".");
+  if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;
 
-  const std::string& list = parsed.operands[0];
+  const std::string& list = operands[0];
   ChannelTableRecord table;
   if (!ReadListArgument(list, table)) return ExitNotDone;
   EpromDump dump;
-  if (!ReadDumpFile(parsed.operands[1], format, dump)) return ExitNotDone;
+  if (!ReadDumpFile(operands[1], format, dump)) return ExitNotDone;
   const TestFileSet tests = ReadTestFiles(testDir, table);
   const EpromBuild build = MakeEpromImage(table, tests.files);
   const auto warning = TestFileWarning(build, tests, list);
@@ -146,5 +145,8 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
 
 }  // namespace
 
-extern const ToolCommand VerifyCommand{"verify", "vergelijkt een EPROM-dump met een lijst", kHelp,
-                                       RunVerify};
+extern const ToolCommand VerifyCommand{
+    "verify", "vergelijkt een EPROM-dump met een lijst",
+    kUsage,   Notes,
+    26,       {2, 2, "verwacht een lijst en een dump", "een lijst en een dump tegelijk"},
+    RunVerify};

@@ -14,9 +14,18 @@ constexpr std::uint32_t kWindow = EpromSize;  // each window is one image long
 constexpr std::uint32_t kHighBase = 0x8000;
 
 // The short names beside the library's own.
+struct OwnFormat {
+  std::string_view name, library, what;
+};
+constexpr OwnFormat kOwnFormats[] = {
+    {"hex", "intel", "Intel HEX"},
+    {"srec", "motorola", "Motorola S-record"},
+    {"bin", "", "32768 bytes"},
+};
+
 std::string_view LibraryFormat(std::string_view name) {
-  if (name == "hex") return "intel";
-  if (name == "srec") return "motorola";
+  for (const OwnFormat& own : kOwnFormats)
+    if (name == own.name && !own.library.empty()) return own.library;
   return name;
 }
 
@@ -164,13 +173,20 @@ bool IsDumpFormat(std::string_view name) {
   return IsRawBinary(name) || IsLoadFileFormat(LibraryFormat(name));
 }
 
-std::string DumpFormatList() {
-  std::string list = "hex, srec, bin";
-  for (std::string_view name : LoadFileFormatNames()) {
-    list += ", ";
-    list += name;
-  }
-  return list;
+const std::vector<DumpFormatName>& DumpFormatNames() {
+  static const std::vector<DumpFormatName> names = [] {
+    std::vector<DumpFormatName> list;
+    for (const OwnFormat& own : kOwnFormats) list.push_back({own.name, own.what, {}});
+    list.push_back({"binary", {}, {}, false});
+    for (std::string_view name : LoadFileFormatNames()) {
+      std::string_view sameAs;
+      for (const OwnFormat& own : kOwnFormats)
+        if (own.library == name) sameAs = own.name;
+      list.push_back({name, {}, sameAs});
+    }
+    return list;
+  }();
+  return names;
 }
 
 DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view format) {

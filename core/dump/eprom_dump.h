@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/image/eprom_image.h"
 
@@ -37,5 +38,14 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
 
 bool IsDumpFormat(std::string_view name);
 
-// For --help: the names --format takes, separated by ", ".
-std::string DumpFormatList();
+// A name that --format takes.
+struct DumpFormatName {
+  std::string_view name;
+  std::string_view what;    // for the program's own names: what they read
+  std::string_view sameAs;  // for a library name: the program's own name for it
+  bool shown = true;        // false for an old spelling, taken but not listed
+};
+
+// Every name --format takes: the program's own (hex, srec, bin) first, then
+// the library's in the order of its table.
+const std::vector<DumpFormatName>& DumpFormatNames();

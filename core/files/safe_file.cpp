@@ -11,14 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool (*SaveStepHook)(SaveStep step) = nullptr;
-
 namespace {
 
 // Marks the program's temporary files: ".NAME" + kMarker + "PID@HOST~SUFFIX".
 constexpr std::string_view kMarker = ".km3712-";
-
-bool StepRuns(SaveStep step) { return SaveStepHook == nullptr || SaveStepHook(step); }
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -246,8 +242,8 @@ bool SafeFile::CloseAndRename() {
 }
 
 bool WriteFileSafely(const std::string& path, const void* data, std::size_t size, mode_t createMode,
-                     bool mayReplace) {
-  SafeFile file;
+                     bool mayReplace, SaveStepCheck check) {
+  SafeFile file(check);
   return file.Open(path, createMode, mayReplace) && file.Write(data, size) && file.Commit();
 }
 

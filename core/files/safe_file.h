@@ -17,7 +17,7 @@ enum class SaveStep { CreateUnnamed, CreateNamed, Write, Sync, Link, Close, Rena
 
 // For tests: asked before each step; false makes the step fail as an I/O
 // error would. Null lets every step run.
-extern bool (*SaveStepHook)(SaveStep step);
+using SaveStepCheck = bool (*)(SaveStep step);
 
 struct stat;
 
@@ -35,7 +35,7 @@ bool ReadOnlyFile(const struct stat& st);
 // written, whoever runs the program, as DOS had no superuser.
 class SafeFile {
  public:
-  SafeFile() = default;
+  explicit SafeFile(SaveStepCheck check = nullptr) : check_(check) {}
   SafeFile(const SafeFile&) = delete;
   SafeFile& operator=(const SafeFile&) = delete;
   ~SafeFile() { Abort(); }
@@ -58,7 +58,9 @@ class SafeFile {
   bool LinkUnnamed();
   bool CopyIntoNamed();
   bool CloseAndRename();
+  bool StepRuns(SaveStep step) const { return check_ == nullptr || check_(step); }
 
+  SaveStepCheck check_;
   int fd_ = -1;
   bool named_ = false;
   std::string temporary_;  // the name of the temporary file, once it has one
@@ -73,7 +75,8 @@ class SafeFile {
 
 // The whole of a file in one go, as SafeFile does it.
 bool WriteFileSafely(const std::string& path, const void* data, std::size_t size,
-                     mode_t createMode = 0666, bool mayReplace = true);
+                     mode_t createMode = 0666, bool mayReplace = true,
+                     SaveStepCheck check = nullptr);
 
 // A temporary file that a process of this program named and left behind when
 // it was killed: the process that made it is gone. Such files in dir are

@@ -214,7 +214,12 @@ TEST(ReadEpromDump, OtherLibraryFormatsByName) {
   EXPECT_TRUE(IsDumpFormat("tektronix"));
   EXPECT_TRUE(IsDumpFormat("hex"));
   EXPECT_FALSE(IsDumpFormat("pdf"));
-  EXPECT_NE(DumpFormatList().find("hex, srec, bin, intel, motorola"), std::string::npos);
+  std::string shown;
+  for (const DumpFormatName& format : DumpFormatNames()) {
+    EXPECT_TRUE(IsDumpFormat(format.name)) << format.name;
+    if (format.shown) shown += std::string(format.name) + " ";
+  }
+  EXPECT_EQ(shown.find("hex srec bin intel motorola aomf "), 0u);
 }
 
 }  // namespace

@@ -37,11 +37,7 @@ std::string HostName() {
 
 class SafeFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SaveStepHook = nullptr;
-    writesBeforeKill = 0;
-  }
-  void TearDown() override { SaveStepHook = nullptr; }
+  void SetUp() override { writesBeforeKill = 0; }
 
   void Put(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
@@ -69,14 +65,12 @@ TEST_F(SafeFileTest, WrittenInPiecesEveryWay) {
   for (const auto& c : cases) {
     Put("OUT.hex", "old");
     fs::permissions(dir_ / "OUT.hex", fs::perms(0640));
-    SaveStepHook = c.hook;
-    SafeFile file;
+    SafeFile file(c.hook);
     ASSERT_TRUE(file.Open("OUT.hex")) << c.name;
     ASSERT_TRUE(file.Write("first,"));
     ASSERT_TRUE(file.Write(std::string(100000, 'x')));
     EXPECT_EQ(Get("OUT.hex"), "old") << "untouched until the commit";
     ASSERT_TRUE(file.Commit()) << c.name;
-    SaveStepHook = nullptr;
     EXPECT_EQ(Get("OUT.hex"), "first," + std::string(100000, 'x')) << c.name;
     EXPECT_EQ(fs::status(dir_ / "OUT.hex").permissions(), fs::perms(0640)) << c.name;
     EXPECT_EQ(Entries(), std::set<std::string>{"OUT.hex"}) << c.name;
@@ -86,13 +80,12 @@ TEST_F(SafeFileTest, WrittenInPiecesEveryWay) {
 TEST_F(SafeFileTest, AbortAndDestructionKeepTheOldFile) {
   Put("OUT.hex", "old");
   for (bool (*hook)(SaveStep) : {+[](SaveStep) { return true; }, NoUnnamedFile}) {
-    SaveStepHook = hook;
     {
-      SafeFile file;
+      SafeFile file(hook);
       ASSERT_TRUE(file.Open("OUT.hex"));
       ASSERT_TRUE(file.Write("new"));
     }
-    SafeFile file;
+    SafeFile file(hook);
     ASSERT_TRUE(file.Open("OUT.hex"));
     ASSERT_TRUE(file.Write("new"));
     file.Abort();
@@ -118,8 +111,7 @@ TEST_F(SafeFileTest, NewFileOnlyNeverReplaces) {
   Put("OLD", "old");
   EXPECT_FALSE(WriteFileSafely("OLD", "new", 3, 0666, false));
   for (bool (*hook)(SaveStep) : {+[](SaveStep) { return true; }, NoUnnamedFile}) {
-    SaveStepHook = hook;
-    SafeFile file;
+    SafeFile file(hook);
     ASSERT_TRUE(file.Open("LATE", 0666, false));
     ASSERT_TRUE(file.Write("new"));
     Put("LATE", "late");
@@ -127,7 +119,6 @@ TEST_F(SafeFileTest, NewFileOnlyNeverReplaces) {
     EXPECT_EQ(Get("LATE"), "late");
     fs::remove(dir_ / "LATE");
   }
-  SaveStepHook = nullptr;
   EXPECT_TRUE(WriteFileSafely("NEW", "new", 3, 0666, false));
   EXPECT_EQ(Get("OLD"), "old");
   EXPECT_EQ(Get("NEW"), "new");
@@ -173,18 +164,15 @@ TEST(TemporaryName, ParsesThePidAndTheHost) {
 TEST_F(SafeFileTest, KilledWriterLeavesNothingThatStays) {
   GTEST_FLAG_SET(death_test_style, "fast");
   Put("OUT.hex", "old");
-  const auto killedWriter = [] {
-    SafeFile file;
+  const auto killedWriter = [](SaveStepCheck check) {
+    SafeFile file(check);
     if (file.Open("OUT.hex"))
       for (;;) file.Write("record\r\n");
   };
-  SaveStepHook = KillAtSecondWrite;
-  EXPECT_EXIT(killedWriter(), ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EXIT(killedWriter(KillAtSecondWrite), ::testing::KilledBySignal(SIGKILL), "");
   EXPECT_EQ(Entries(), std::set<std::string>{"OUT.hex"});
 
-  SaveStepHook = NamedAndKillAtSecondWrite;
-  EXPECT_EXIT(killedWriter(), ::testing::KilledBySignal(SIGKILL), "");
-  SaveStepHook = nullptr;
+  EXPECT_EXIT(killedWriter(NamedAndKillAtSecondWrite), ::testing::KilledBySignal(SIGKILL), "");
   std::set<std::string> left = Entries();
   ASSERT_EQ(left.size(), 2u);
   left.erase("OUT.hex");

@@ -112,6 +112,26 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
                 with self.subTest(command=command, option=option):
                     self.assertIn(option.rstrip("="), section)
 
+    def test_every_dump_format_is_named_in_help_and_page(self):
+        # The tool names the formats it takes, from the dump reader's table,
+        # when it refuses one; decode's help and the page list the same.
+        refused = run([TOOL, "decode", "--format=onzin", "a.hex"])
+        named = re.search(r"bekend zijn (.*)", refused.stderr)
+        self.assertIsNotNone(named, refused.stderr)
+        formats = named.group(1).split(", ")
+        self.assertGreater(len(formats), 10)
+        # The help names the library's own name for hex and srec as what they
+        # read ("Intel HEX"); case aside, every name stands there.
+        help_words = set(re.findall(r"[\w-]+", tool_help("decode").lower()))
+        # The page's lines break inside names: joined, and compared without
+        # their hyphens.
+        page = re.sub(r"-\n\s*", "", man_section(self.text, "decode"))
+        page_words = set(re.findall(r"\w+", page.replace("-", "")))
+        for name in formats:
+            with self.subTest(format=name):
+                self.assertIn(name, help_words)
+                self.assertIn(name.replace("-", ""), page_words)
+
     def test_completion_offers_the_commands(self):
         self.assertEqual(self.complete(""), set(self.commands) | {"--help", "--version"})
         self.assertEqual(self.complete("ch"), {"check"} & set(self.commands))

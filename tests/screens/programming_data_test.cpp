@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "core/files/safe_file.h"
 #include "core/image/synth_word.h"
+#include "listfile/list_file.h"
 #include "platform/video.h"
 #include "screen_fixture.h"
 
@@ -460,9 +461,9 @@ TEST_F(HexFileFailureTest, KilledWhileWritingLeavesNoTemporaryFile) {
     host.Extended(scan::F5);
     host.Extended(scan::F1);
     hexWrites = 0;
-    SaveStepHook = hook;
+    ScreenSaveSteps = hook;
     EXPECT_EXIT(Run(), ::testing::KilledBySignal(SIGKILL), "");
-    SaveStepHook = nullptr;
+    ScreenSaveSteps = nullptr;
     EXPECT_EQ(ReadFile("KM3712.hex"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     for (const std::string& name : Files())
       EXPECT_TRUE(name == "KM3712.hex" || name.front() == '.') << name;

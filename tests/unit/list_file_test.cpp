@@ -63,10 +63,10 @@ class ListFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearChannelTable();
-    SaveStepHook = nullptr;
+    ScreenSaveSteps = nullptr;
     failingSteps.clear();
   }
-  void TearDown() override { SaveStepHook = nullptr; }
+  void TearDown() override { ScreenSaveSteps = nullptr; }
 
   void Put(const std::string& name, const Bytes& bytes) const {
     std::ofstream out(dir_ / name, std::ios::binary);
@@ -373,9 +373,9 @@ TEST_F(ListFileTest, FailureAtEachStepKeepsTheOldFile) {
     Put("OLD.km3", Sentinel(ListFileBytes));
     fs::permissions(dir_ / "OLD.km3", fs::perms(0604));
     failingSteps = c.failing;
-    SaveStepHook = FailSelected;
+    ScreenSaveSteps = FailSelected;
     EXPECT_EQ(WriteListFile("OLD.km3"), c.saved) << c.name;
-    SaveStepHook = nullptr;
+    ScreenSaveSteps = nullptr;
     EXPECT_EQ(Entries(), std::set<std::string>{"OLD.km3"}) << c.name;
     EXPECT_EQ(Get("OLD.km3"), c.saved ? ImageBytes() : Sentinel(ListFileBytes)) << c.name;
     EXPECT_EQ(Mode("OLD.km3"), 0604u) << c.name;
@@ -384,7 +384,7 @@ TEST_F(ListFileTest, FailureAtEachStepKeepsTheOldFile) {
 
 TEST_F(ListFileTest, FailedNewFileLeavesNothing) {
   failingSteps = {SaveStep::Rename};
-  SaveStepHook = FailSelected;
+  ScreenSaveSteps = FailSelected;
   EXPECT_FALSE(WriteListFile("NEW.km3"));
   EXPECT_TRUE(Entries().empty());
 }
@@ -396,12 +396,12 @@ TEST_F(ListFileTest, KillDuringTheSaveKeepsTheOldFile) {
   FillSampleTable();
   Put("OLD.km3", Sentinel(ListFileBytes));
 
-  SaveStepHook = KillAtLink;
+  ScreenSaveSteps = KillAtLink;
   EXPECT_EXIT(WriteListFile("OLD.km3"), ::testing::KilledBySignal(SIGKILL), "");
   EXPECT_EQ(Entries(), std::set<std::string>{"OLD.km3"});
   EXPECT_EQ(Get("OLD.km3"), Sentinel(ListFileBytes));
 
-  SaveStepHook = KillAtRename;
+  ScreenSaveSteps = KillAtRename;
   EXPECT_EXIT(WriteListFile("OLD.km3"), ::testing::KilledBySignal(SIGKILL), "");
   EXPECT_EQ(Get("OLD.km3"), Sentinel(ListFileBytes));
 }
