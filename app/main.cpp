@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine line = ParseCommandLine(args);
   if (line.help) {
-    std::fputs(UsageText, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
   if (line.version) {

@@ -1,7 +1,10 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
+
+#include "core/image/eprom_image.h"
 
 namespace {
 
@@ -18,6 +21,18 @@ std::optional<std::size_t> ByteCount(const std::string& text) {
   auto [stop, error] = std::from_chars(text.data(), end, bytes);
   if (error != std::errc() || stop != end) return std::nullopt;
   return bytes;
+}
+
+// "UHFTEST, VHF1TEST en VHF2TEST": the names /O frees, as F4 takes them.
+std::string TestFilesInWords() {
+  std::vector<std::string> names;
+  for (const std::string_view file : TestFileNames)
+    names.emplace_back(file.substr(0, file.find('.')));
+  std::sort(names.begin(), names.end());
+  std::string words;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    words += (i == 0 ? "" : i + 1 == names.size() ? " en " : ", ") + names[i];
+  return words;
 }
 
 }  // namespace
@@ -44,18 +59,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-const char* const UsageText =
-    "Gebruik: km3712 [/O] [/S] [--serial=APPARAAT] [--printer=BESTEMMING]\n"
-    "\n"
-    "Programmeerdata voor de KM3712: kanaallijst invoeren, laden, saven,\n"
-    "EPROM-data aanmaken (KM3712.hex of naar de programmer) en printen.\n"
-    "\n"
-    "  /O                    testkanaalbestanden UHFTEST, VHF1TEST en VHF2TEST\n"
-    "                        mogen worden overschreven\n"
-    "  /S                    geen bandcontrole bij het invoeren\n"
-    "  --serial=APPARAAT     seriele poort naar de programmer (standaard /dev/ttyS0)\n"
-    "  --printer=BESTEMMING  CUPS-printer, printerapparaat (/dev/...) of bestand;\n"
-    "                        zonder deze optie de standaardprinter\n"
-    "  --screen-memory=BYTES geheugen voor schermkopieen, om te testen\n"
-    "  --help                deze tekst\n"
-    "  --version             versienummer\n";
+std::string UsageText() {
+  return "Gebruik: km3712 [/O] [/S] [--serial=APPARAAT] [--printer=BESTEMMING]\n"
+         "\n"
+         "Programmeerdata voor de KM3712: kanaallijst invoeren, laden, saven,\n"
+         "EPROM-data aanmaken (KM3712.hex of naar de programmer) en printen.\n"
+         "\n"
+         "  /O                    testkanaalbestanden " +
+         TestFilesInWords() +
+         "\n"
+         "                        mogen worden overschreven\n"
+         "  /S                    geen bandcontrole bij het invoeren\n"
+         "  --serial=APPARAAT     seriele poort naar de programmer (standaard /dev/ttyS0)\n"
+         "  --printer=BESTEMMING  CUPS-printer, printerapparaat (/dev/...) of bestand;\n"
+         "                        zonder deze optie de standaardprinter\n"
+         "  --screen-memory=BYTES geheugen voor schermkopieen, om te testen\n"
+         "  --help                deze tekst\n"
+         "  --version             versienummer\n";
+}

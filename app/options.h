@@ -22,4 +22,5 @@ struct CommandLine {
 // Every other parameter is ignored without a message.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-extern const char* const UsageText;
+// The text of --help.
+std::string UsageText();

@@ -7,13 +7,10 @@
 #include "console/program_state.h"
 #include "console/toolkit.h"
 #include "core/files/dos_names.h"
+#include "core/image/eprom_image.h"
 #include "listfile/list_file.h"
 
 namespace {
-
-bool IsReservedName(const std::string& name) {
-  return name == "UHFTEST" || name == "VHF1TEST" || name == "VHF2TEST";
-}
 
 // J or N, both cases; any other key is ignored, an extended one whole.
 bool OverwriteAnswered() {
@@ -57,14 +54,14 @@ void SaveListScreen() {
   if (name.find('.') != std::string::npos || name.empty()) return;
   for (char& c : name) c = AsciiUpper(c);
 
-  if (IsReservedName(name) && !AllowReservedNames) {
+  const std::string fullName = (name + ".km3").substr(0, 40);
+  if (IsTestChannelFileName(fullName) && !AllowReservedNames) {
     GoToXY(2, WhereY() + 2);
     Write("Gebruik van " + name + " is niet toegestaan.");
     Delay(2000);
     return;
   }
 
-  const std::string fullName = (name + ".km3").substr(0, 40);
   const int belowInput = WhereY();
   if (ListFileExists(fullName)) {
     Write("File " + fullName + " bestaat al.");

@@ -21,6 +21,8 @@ constexpr char AsciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Whether two names are the same, the case of their letters aside.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 // Whether name ends in tail (such as ".km3"), the case of its letters aside.
 bool EndsWithIgnoringCase(std::string_view name, std::string_view tail);
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+
+#include "core/files/dos_names.h"
 
 namespace {
 
@@ -84,6 +87,11 @@ int TestFileIndexFor(const Real6& f) {
   if (f < synth::k100) return 0;
   if (f < synth::k400) return 1;
   return 2;
+}
+
+bool IsTestChannelFileName(std::string_view name) {
+  return std::any_of(std::begin(TestFileNames), std::end(TestFileNames),
+                     [&](const char* file) { return SameIgnoringCase(name, file); });
 }
 
 int LowestUsedChannel(const ChannelTableRecord& table, bool receive) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/files/list_format.h"
@@ -52,6 +53,8 @@ constexpr int TestFileCount = 3;
 inline constexpr const char* TestFileNames[TestFileCount] = {"VHF1TEST.KM3", "VHF2TEST.KM3",
                                                              "UHFTEST.KM3"};
 int TestFileIndexFor(const Real6& f);
+// Whether a list file name, in any case, is that of a test-channel file.
+bool IsTestChannelFileName(std::string_view name);
 inline const char* TestChannelFileFor(const Real6& f) { return TestFileNames[TestFileIndexFor(f)]; }
 
 // The lowest channel with a frequency in that direction, -1 when none has.

@@ -239,6 +239,19 @@ TEST(TestChannelFileFor, ChoosesByRange) {
   for (const Case& c : cases) EXPECT_STREQ(TestChannelFileFor(ParseFreq(c.freq)), c.file) << c.freq;
 }
 
+// F4 keeps these names for /O in whatever case they are typed.
+TEST(TestChannelFileFor, NamesInAnyCase) {
+  const struct {
+    const char* name;
+    bool test;
+  } cases[] = {
+      {"UHFTEST.km3", true},   {"vhf1test.KM3", true}, {"Vhf2Test.Km3", true},
+      {"VHF3TEST.km3", false}, {"UHFTEST", false},     {"UHFTEST.km3 ", false},
+      {"XUHFTEST.km3", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsTestChannelFileName(c.name), c.test) << c.name;
+}
+
 TEST_F(EpromImageTest, LowestUsedChannel) {
   EXPECT_EQ(LowestUsedChannel(table, false), -1);
   EXPECT_EQ(LowestUsedChannel(table, true), -1);

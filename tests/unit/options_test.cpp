@@ -44,6 +44,13 @@ TEST(HostOptions, LongOptionsAreKeptAndOthersIgnored) {
   EXPECT_FALSE(ParseCommandLine({"--helpme"}).help);
 }
 
+// The one line of --help built from the test-channel files' names.
+TEST(HostOptions, UsageNamesTheFilesThatSlashOFrees) {
+  EXPECT_NE(UsageText().find("  /O                    testkanaalbestanden UHFTEST, VHF1TEST en "
+                             "VHF2TEST\n                        mogen worden overschreven\n"),
+            std::string::npos);
+}
+
 TEST(HostOptions, ScreenMemoryTakesAWholeNumberOfBytes) {
   struct {
     const char* arg;
