@@ -1,32 +1,7 @@
-// The programmer link: the serial port while a transfer runs, bytes sent
-// with the CTS handshake, and the programmers' start sequences.
+// The programmers' start sequences, sent over the serial port.
 #pragma once
 
-#include <string_view>
-
-enum class LinkStatus {
-  PortUnavailable,  // the port could not be opened
-  NoResponse,       // a wait ran out, or the device failed mid-transfer
-};
-
-// Thrown by the operations below; the output menu reports it and offers
-// its choices again.
-struct LinkFailure {
-  LinkStatus status;
-};
-
-// Opens the port named at start-up: 9600 8N1 raw, DTR and RTS raised. The
-// operations below use the port it opened; on a closed port they fail as a
-// programmer that does not respond.
-void OpenSerialPort();
-// Waits until the last byte has left the port; throws like SendText when
-// nothing moves within the bound.
-void DrainSerialPort();
-// Lets what is queued leave, within the bound, then drops the modem lines
-// and frees the port; nothing when it is not open.
-void CloseSerialPort();
-// Each byte once CTS is set and the transmitter is idle; cut at 80 characters.
-void SendText(std::string_view text);
 // Esc, then for the model 201 the "H" probe until it answers and its set-up
-// commands; for the series 22 its copy command.
+// commands; for the series 22 its copy command. Throws LinkFailure as the
+// port's operations do.
 void StartProgrammer(bool model201);

@@ -6,7 +6,6 @@
 
 #include "console/console.h"
 #include "console/program_state.h"
-#include "link/programmer.h"
 #include "platform/host.h"
 #include "platform/serial_device.h"
 
