@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/dump/intel_hex_reader.h"
 #include "core/dump/load_file_reader.h"
 
 namespace {
@@ -48,31 +49,6 @@ std::string_view FindFormat(std::span<const std::uint8_t> bytes) {
     return "motorola";
   }
   return "";
-}
-
-// KM3712.hex ends in ":00000001" without checksum digits, which a standard
-// reader refuses; with them it is standard Intel HEX. Empty when the bytes
-// hold no such line.
-std::vector<std::uint8_t> WithEndChecksum(std::span<const std::uint8_t> bytes) {
-  static constexpr std::string_view kShortEnd = ":00000001";
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  auto lineEnd = [&](std::size_t at) {
-    return at == text.size() || text[at] == '\r' || text[at] == '\n';
-  };
-  std::vector<std::uint8_t> out;
-  std::size_t copied = 0;
-  for (std::size_t at = text.find(kShortEnd); at != std::string_view::npos;
-       at = text.find(kShortEnd, at + 1)) {
-    const std::size_t end = at + kShortEnd.size();
-    if ((at > 0 && !lineEnd(at - 1)) || !lineEnd(end)) continue;
-    out.insert(out.end(), bytes.begin() + copied, bytes.begin() + end);
-    out.push_back('F');
-    out.push_back('F');
-    copied = end;
-  }
-  if (copied == 0) return {};
-  out.insert(out.end(), bytes.begin() + copied, bytes.end());
-  return out;
 }
 
 std::string HexAddress(std::uint64_t address) {
@@ -206,17 +182,16 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
     return read;
   }
 
-  std::vector<std::uint8_t> mended;
-  if (name == "intel") {
-    mended = WithEndChecksum(bytes);
-    if (!mended.empty()) bytes = mended;
-  }
   // The collector is large; one per call keeps the reader free of state.
   auto collector = std::make_unique<Collector>();
-  const std::optional<LoadFileError> error = ReadLoadFile(
-      bytes, name, [&](std::uint32_t address, const std::uint8_t* data, std::size_t length) {
-        return collector->Add(address, data, length);
-      });
+  const LoadRecordSink sink = [&](std::uint32_t address, const std::uint8_t* data,
+                                  std::size_t length) {
+    return collector->Add(address, data, length);
+  };
+  // Intel HEX, the form of every dump F5 makes, is read here; the library
+  // reads the other formats.
+  const std::optional<LoadFileError> error =
+      name == "intel" ? ReadIntelHex(bytes, sink) : ReadLoadFile(bytes, name, sink);
   if (error) {
     DumpRead read;
     read.error = DumpError{error->line, error->reason};

@@ -144,8 +144,21 @@ TEST(ReadEpromDump, BadDumpsAreRefused) {
        "formaat niet herkend; noem het met --format"},
       {"unknown format", Bytes(good), "pdf", 0, "onbekend formaat pdf"},
       {"short record", Bytes(":01800000\n:00000001FF\n"), "", 1, "hexadecimaal cijfer verwacht"},
-      {"unknown record type", Bytes(":008000067A\n:00000001FF\n"), "", 1,
-       "onleesbaar (record type not recognised)"},
+      {"unknown record type", Bytes(":008000067A\n:00000001FF\n"), "", 1, "onbekend recordtype"},
+      {"a line of text among the records", Bytes(":01800000126D\nhello\n:00000001FF\n"), "", 2,
+       "geen record: de regel begint niet met ':'"},
+      {"a record longer than its count", Bytes(":01800000126DAA\n:00000001FF\n"), "", 1,
+       "regeleinde verwacht na het controlegetal"},
+      {"an odd number of digits", Bytes(":01800000126\n:00000001FF\n"), "", 1,
+       "oneven aantal cijfers"},
+      {"address record of one byte", Bytes(":0100000400FB\n:00000001FF\n"), "", 1,
+       "adresrecord zonder twee adresbytes"},
+      {"named HEX, empty", {}, "hex", 0, "bevat geen gegevens"},
+      {"S-record with a line of text", Bytes(SRecord(image, 0).insert(17, "hello\n")), "", 2,
+       "geen record: de regel hoort niet bij dit formaat"},
+      {"S-record without its end records",
+       Bytes(SRecord(image, 0).substr(0, SRecord(image, 0).rfind("S9"))), "", 0,
+       "geen eindrecord: het bestand is niet compleet"},
       {"no end record", Bytes(":01800000126D\n"), "", 2,
        "geen eindrecord: het bestand is niet compleet"},
       {"binary one byte long", std::vector<std::uint8_t>(32769, 0), "bin", 0,
@@ -173,6 +186,11 @@ TEST(ReadEpromDump, IntelHexRecords) {
       {"lower case, short end", ":01800000126d\r\n:00000001\r\n", 0x8000, 0},
       {"segment record", ":020000020800F4\n:0100000012ED\n:00000001FF\n", 0x8000, 0},
       {"linear record", ":020000040000FA\n:0100100012DD\n:00000001FF\n", 0, 0x10},
+      {"blank lines and blanks around a record", "\r\n  :0100000012ED \t\r\n\n:00000001\r\n", 0, 0},
+      {"start address records",
+       ":0400000300000000F9\n:0100000012ED\n:0400000500000000F7\n:00000001FF\n", 0, 0},
+      {"what follows the end record is not read", ":0100000012ED\n:00000001FF\nnot read\n", 0, 0},
+      {"no line end after the end record", ":0100000012ED\n:00000001", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +218,67 @@ TEST(ReadEpromDump, OverlapWithTheSameValuesIsRead) {
   const std::string whole = IntelHex(image, 0);
   const std::string text = whole.substr(0, whole.find('\n', whole.find('\n') + 1) + 1) + whole;
   EXPECT_TRUE(ReadEpromDump(Bytes(text)).dump);
+}
+
+// Every format of the library comes to an end on any bytes: an empty file,
+// garbage, and a six-byte AOMF file (on which the library's reader warns
+// forever at the end of the input) are each refused with a reason.
+TEST(ReadEpromDump, EveryLibraryFormatEndsOnBadBytes) {
+  const std::vector<std::uint8_t> inputs[] = {
+      {},
+      Bytes("garbage\x01\xFF\n:zz\nS9\n/\n%%\n"),
+      {0x02, 0x03, 0x00, 0x00, 0x00, 0xFB},
+  };
+  for (const std::string_view format : {"aomf"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(ReadEpromDump(inputs[2], format).error.reason, "bevat geen gegevens");
+  }
+  for (const std::string& name : [] {
+         std::vector<std::string> all;
+         for (std::size_t at = 0, next; at != std::string::npos; at = next) {
+           const std::string list = DumpFormatList();
+           next = list.find(", ", at);
+           all.push_back(list.substr(at, next == std::string::npos ? next : next - at));
+           if (next != std::string::npos) next += 2;
+         }
+         return all;
+       }()) {
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+      SCOPED_TRACE(name + " input " + std::to_string(i));
+      const DumpRead read = ReadEpromDump(inputs[i], name);
+      EXPECT_FALSE(read.dump);
+      EXPECT_FALSE(read.error.reason.empty());
+      // Every reason in the program's own words.
+      for (const char* english :
+           {"expected", "warning", "ignor", "file", "invalid", "mismatch", "unknown"})
+        EXPECT_EQ(read.error.reason.find(english), std::string::npos) << read.error.reason;
+    }
+  }
+}
+
+// The formats that close with an end record: without it the file is cut
+// short, as for Intel HEX.
+TEST(ReadEpromDump, LibraryFormatsWithoutTheirEndRecord) {
+  struct Case {
+    const char* format;
+    std::string whole;  // one data byte 12h at 8000h, then the end record
+    std::string end;
+  };
+  const Case cases[] = {
+      {"srec", "S10480001269\n", "S9030000FC\n"},
+      {"tektronix", "/800001091203\n", "/00000000\n"},
+      {"ti-txt", "@8000\n12\n", "q\n"},
+      {"mos-tech", ";018000120093\n", ";0000010001\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const DumpRead whole = ReadEpromDump(Bytes(c.whole + c.end), c.format);
+    ASSERT_TRUE(whole.dump) << whole.error.line << ": " << whole.error.reason;
+    EXPECT_EQ(whole.dump->image[0], 0x12);
+    const DumpRead cut = ReadEpromDump(Bytes(c.whole), c.format);
+    EXPECT_FALSE(cut.dump);
+    EXPECT_EQ(cut.error.reason, "geen eindrecord: het bestand is niet compleet");
+  }
 }
 
 // Another format of the library, named with --format.

@@ -3,13 +3,14 @@ checked-in HEX file and srec_cat, the sums against a computation of this
 test's own, and the messages and exit status for bad input."""
 
 import os
+import resource
 import shutil
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True
 
-from harness import fixture_path, run_tests
+from harness import fixture_path, run_tests, tool_path
 from tool_case import ToolCase, TEST_FILES, FOUR_BANDS_SUMMARY, list_bytes, image_of_hex, sums, listing
 
 
@@ -216,6 +217,113 @@ class BadInput(ToolCase):
                 result = self.run_tool(*args, stdout=full)
                 self.assertEqual(result.returncode, 2, args)
                 self.assertIn(b"standaarduitvoer: kan niet worden geschreven", result.stderr)
+
+# The formats the dump reader takes by name, beside hex, srec and bin.
+LIBRARY_FORMATS = [
+    "intel", "motorola", "aomf", "ascii-hex", "atmel-generic", "brecord", "cosmac",
+    "dec-binary", "emon52", "fairchild", "fastload", "formatted-binary", "four-packed-code",
+    "mif", "mos-tech", "msbin", "needham", "os65v", "ppb", "ppx", "signetics", "spasm",
+    "spectrum", "stewie", "tektronix", "tektronix-extended", "ti-tagged", "ti-tagged-16",
+    "ti-txt", "trs80", "vmem", "wilson"]
+# Those that close with an end record: cut short, each is refused.
+ENDING_FORMATS = {"intel", "motorola", "mos-tech", "signetics", "spectrum", "ascii-hex",
+                  "tektronix", "tektronix-extended", "ti-tagged", "ti-tagged-16", "ti-txt",
+                  "mif", "four-packed-code"}
+MEMORY_LIMIT = 512 << 20
+
+
+class DumpReading(ToolCase):
+    """Every command that reads a dump, under limits and on bad dumps: a status
+    and a message of its own, never a loop, an abort or a heap that grows."""
+
+    def run_limited(self, *args, memory=MEMORY_LIMIT, ulimit=None, stdin=None):
+        """The tool with its heap bounded, and under a shell's ulimit, as a
+        user would set one (a shell keeps no descriptor of its own open)."""
+        def set_limit():
+            resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+        command = [tool_path(), *args]
+        if ulimit:
+            command = ["sh", "-c", "ulimit %s; exec \"$0\" \"$@\"" % ulimit, *command]
+        return subprocess.run(command, cwd=self.dir, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=30, preexec_fn=set_limit,
+                              stdin=stdin)
+
+    def golden(self):
+        with open(fixture_path("four_bands.hex"), "rb") as f:
+            return f.read()
+
+    def assert_refused(self, result, name):
+        self.assertEqual(result.returncode, 2, result.stderr)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith(name + ": "), lines)
+        return lines[0]
+
+    def test_every_format_on_an_empty_a_cut_and_a_garbage_file(self):
+        have_srec_cat = shutil.which("srec_cat") is not None
+        self.write("image.bin", image_of_hex(self.golden()))
+        self.write("empty", b"")
+        self.write("garbage", b"garbage\x01\xff\n:zz\nS9\n/\n%%\n" * 50)
+        for name in LIBRARY_FORMATS:
+            with self.subTest(format=name):
+                files = ["empty", "garbage"]
+                # Tektronix closes with the start address record.
+                start = ["-execution-start-address=0"] if "tektronix" in name else []
+                made = have_srec_cat and subprocess.run(
+                    ["srec_cat", "image.bin", "-binary", *start,
+                     "-o", "whole." + name, "-" + name],
+                    cwd=self.dir, stderr=subprocess.DEVNULL).returncode == 0
+                if made:
+                    whole = self.read("whole." + name)
+                    self.write("cut." + name, whole[:len(whole) * 3 // 5])
+                    files.append("cut." + name)
+                    # The library misreads these two as srec_cat writes them.
+                    if name not in ("fairchild", "fastload"):
+                        result = self.run_limited("sum", "--format=" + name, "whole." + name)
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                for file in files:
+                    for command in (["sum"], ["decode"], ["verify", "four_bands.km3"]):
+                        result = self.run_limited(*command, "--format=" + name, file)
+                        if file.startswith("cut.") and name not in ENDING_FORMATS:
+                            # A format without an end record may end anywhere.
+                            self.assertIn(result.returncode, (0, 1, 2), result.stderr)
+                        else:
+                            self.assert_refused(result, file)
+
+    def test_six_byte_aomf_file(self):
+        # The library's AOMF reader warns without end once the input is used up.
+        self.write("m.aomf", b"\x02\x03\x00\x00\x00\xfb")
+        for command in (["sum"], ["decode"], ["verify", "four_bands.km3"]):
+            result = self.run_limited(*command, "--format=aomf", "m.aomf", memory=128 << 20)
+            self.assertEqual(self.assert_refused(result, "m.aomf"), "m.aomf: bevat geen gegevens")
+
+    def test_a_line_that_is_not_a_record(self):
+        lines = self.golden().split(b"\r\n")
+        lines[2] = b"hier stond een record"
+        self.write("text.hex", b"\r\n".join(lines))
+        srec = b"S00600004844521B\nS10480001269\nhier stond een record\nS9030000FC\n"
+        self.write("text.srec", srec)
+        for name, message in (
+                ("text.hex", "text.hex: regel 3: geen record: de regel begint niet met ':'"),
+                ("text.srec", "text.srec: regel 3: geen record: de regel hoort niet bij dit "
+                 "formaat")):
+            for command in (["sum"], ["decode"], ["verify", "four_bands.km3"]):
+                with self.subTest(name=name, command=command[0]):
+                    result = self.run_limited(*command, name)
+                    self.assertEqual(self.assert_refused(result, name), message)
+
+    def test_limits_on_open_files_and_file_size(self):
+        # Reading a dump opens one file at a time and writes none.
+        self.write("d.hex", self.golden())
+        self.write("d.srec", b"S00600004844521B\nS10480001269\nS9030000FC\n")
+        for ulimit in ("-n 4", "-f 1"):
+            for name in ("d.hex", "d.srec"):
+                for command in (["sum"], ["decode", "--zend-band=440-470"],
+                                ["verify", "four_bands.km3"]):
+                    with self.subTest(ulimit=ulimit, name=name, command=command[0]):
+                        result = self.run_limited(*command, name, ulimit=ulimit)
+                        self.assertIn(result.returncode, (0, 1), result.stderr)
+                        self.assertNotIn(b"terminate", result.stderr)
 
 
 if __name__ == "__main__":

@@ -11,9 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   // The first byte picks how the rest is read and the transmit band named.
-  static constexpr std::string_view kFormats[] = {"",    "",          "hex",      "srec",
-                                                  "bin", "tektronix", "mos-tech", "ti-txt"};
-  const std::string_view format = kFormats[data[0] % 8];
+  static constexpr std::string_view kFormats[] = {
+      "",          "",          "hex",       "srec",
+      "bin",       "tektronix", "mos-tech",  "ti-txt",
+      "aomf",      "intel",     "ti-tagged", "ascii-hex",
+      "signetics", "spectrum",  "motorola",  "four-packed-code"};
+  const std::string_view format = kFormats[data[0] % 16];
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
   const DumpRead read = ReadEpromDump(bytes, format);
   if (!read.dump) {
