@@ -233,16 +233,8 @@ TEST(ReadEpromDump, EveryLibraryFormatEndsOnBadBytes) {
     SCOPED_TRACE(format);
     EXPECT_EQ(ReadEpromDump(inputs[2], format).error.reason, "bevat geen gegevens");
   }
-  for (const std::string& name : [] {
-         std::vector<std::string> all;
-         for (std::size_t at = 0, next; at != std::string::npos; at = next) {
-           const std::string list = DumpFormatList();
-           next = list.find(", ", at);
-           all.push_back(list.substr(at, next == std::string::npos ? next : next - at));
-           if (next != std::string::npos) next += 2;
-         }
-         return all;
-       }()) {
+  for (const DumpFormatName& format : DumpFormatNames()) {
+    const std::string name(format.name);
     for (std::size_t i = 0; i < std::size(inputs); ++i) {
       SCOPED_TRACE(name + " input " + std::to_string(i));
       const DumpRead read = ReadEpromDump(inputs[i], name);
