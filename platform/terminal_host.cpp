@@ -2,181 +2,30 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <deque>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "core/files/cp437.h"
+#include "platform/terminal_safety.h"
+#include "platform/terminal_tables.h"
 #include "platform/video.h"
 
 namespace platform {
-
-ColourMode ChooseColourMode(bool hasColours, int colours, int pairs) {
-  if (!hasColours) return ColourMode::Mono;
-  if (colours >= 16 && pairs >= 129) return ColourMode::Sixteen;
-  // The Linux console has exactly 64 pairs, one short of 1 + 63.
-  if (colours >= 8 && pairs >= 64) return ColourMode::Eight;
-  return ColourMode::Mono;
-}
-
-int CursesColour(int cga) {
-  static constexpr int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kOrder[cga & 7] + (cga & 8);
-}
-
-CellStyle StyleForAttr(std::uint8_t attr, ColourMode mode, int pairs) {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  CellStyle style;
-  style.blink = (attr & 0x80) != 0;
-  switch (mode) {
-    case ColourMode::Sixteen:
-      style.pair = 1 + bg * 16 + fg;
-      break;
-    case ColourMode::Eight:
-      style.pair = 1 + bg * 8 + (fg & 7);
-      style.bold = (fg & 8) != 0;
-      if (style.pair >= pairs) {
-        // Only grey on grey falls off the end: a blank in black on grey
-        // looks the same.
-        style.pair = 1 + bg * 8;
-        style.blank = true;
-      }
-      break;
-    case ColourMode::Mono:
-      // As the monochrome adapter showed it: 70h is reverse video, a
-      // foreground of 1 underlines, the intensity bit brightens.
-      style.reverse = bg == 7;
-      style.underline = !style.reverse && (fg & 7) == 1;
-      style.bold = (fg & 8) != 0;
-      break;
-  }
-  return style;
-}
-
-CellStyle StyleForBlank(std::uint8_t attr, ColourMode mode, int pairs) {
-  if (mode != ColourMode::Mono)
-    return StyleForAttr(static_cast<std::uint8_t>((attr & 0x70) | 0x07), mode, pairs);
-  CellStyle style = StyleForAttr(attr, mode, pairs);
-  style.bold = false;
-  style.blink = false;
-  return style;
-}
-
-std::vector<PairColours> ColourPairs(ColourMode mode, int pairs) {
-  std::vector<PairColours> result;
-  if (mode == ColourMode::Mono) return result;
-  const int foregrounds = mode == ColourMode::Sixteen ? 16 : 8;
-  for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < foregrounds; ++fg) {
-      int pair = 1 + bg * foregrounds + fg;
-      if (pair < pairs) result.push_back({pair, CursesColour(fg), CursesColour(bg)});
-    }
-  return result;
-}
-
-namespace {
-
-constexpr std::uint8_t kF1 = 59, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                       kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
-
-constexpr KeySequence kAlternateKeys[] = {
-    // F1-F4: xterm and VT100 keypad, rxvt and VT220, Linux console
-    {"\033OP", kF1},
-    {"\033[11~", kF1},
-    {"\033[[A", kF1},
-    {"\033OQ", kF1 + 1},
-    {"\033[12~", kF1 + 1},
-    {"\033[[B", kF1 + 1},
-    {"\033OR", kF1 + 2},
-    {"\033[13~", kF1 + 2},
-    {"\033[[C", kF1 + 2},
-    {"\033OS", kF1 + 3},
-    {"\033[14~", kF1 + 3},
-    {"\033[[D", kF1 + 3},
-    {"\033[15~", kF1 + 4},
-    {"\033[[E", kF1 + 4},
-    {"\033[17~", kF1 + 5},
-    {"\033[18~", kF1 + 6},
-    {"\033[19~", kF1 + 7},
-    {"\033[20~", kF1 + 8},
-    {"\033[21~", kF1 + 9},
-    // Home and End: VT220 and Linux console, rxvt, xterm in both cursor modes
-    {"\033[1~", kHome},
-    {"\033[7~", kHome},
-    {"\033[H", kHome},
-    {"\033OH", kHome},
-    {"\033[4~", kEnd},
-    {"\033[8~", kEnd},
-    {"\033[F", kEnd},
-    {"\033OF", kEnd},
-    // arrows in normal and application cursor mode
-    {"\033[A", kUp},
-    {"\033OA", kUp},
-    {"\033[B", kDown},
-    {"\033OB", kDown},
-    {"\033[C", kRight},
-    {"\033OC", kRight},
-    {"\033[D", kLeft},
-    {"\033OD", kLeft},
-    {"\033[2~", kIns},
-    {"\033[3~", kDel},
-    {"\033[5~", kPgUp},
-    {"\033[6~", kPgDn},
-};
-
-}  // namespace
-
-std::span<const KeySequence> AlternateKeySequences() { return kAlternateKeys; }
-
-std::string CannotShowScreensText(std::string_view term, TerminalType type) {
-  const char* why = type == TerminalType::NoCursorAddressing
-                        ? "dat type kan de cursor niet plaatsen"
-                    : type == TerminalType::Unknown ? "dat type is onbekend"
-                                                    : "het gaat niet open";
-  return "km3712: de terminal (TERM=" + std::string(term) + ") kan de schermen niet tonen: " + why +
-         ". Zet TERM op het type van de terminal, bijvoorbeeld TERM=xterm-256color.";
-}
-
-std::optional<std::uint8_t> DosByteForChar(char32_t ch) {
-  switch (ch) {
-    case 0:  // Ctrl+Space: no character the program could use
-      return std::nullopt;
-    case 8:
-    case 127:
-      return 8;
-    case 10:
-    case 13:
-      return 13;
-    default:
-      break;
-  }
-  if (ch < 0x80) return static_cast<std::uint8_t>(ch);
-  // The glyphs of bytes below 80h are no keys: a typed heart must not
-  // arrive as Ctrl+C.
-  std::optional<std::uint8_t> byte = UnicodeToCp437(ch);
-  if (byte && *byte >= 0x80) return byte;
-  return std::nullopt;
-}
 
 namespace {
 
@@ -184,72 +33,6 @@ namespace {
 constexpr int kOwnKeyBase = 0x4000;
 
 constexpr std::string_view kTooSmall = "Vergroot het venster tot 80x25";
-
-// Signals only set these and wake the key wait through a pipe.
-volatile std::sig_atomic_t gInterrupted = 0;
-volatile std::sig_atomic_t gTerminated = 0;
-volatile std::sig_atomic_t gHungUp = 0;
-volatile std::sig_atomic_t gResized = 0;
-int gWakeRead = -1;
-int gWakeWrite = -1;
-
-void OnSignal(int sig) {
-  int savedErrno = errno;
-  switch (sig) {
-    case SIGINT:
-      gInterrupted = 1;
-      break;
-    case SIGTERM:
-      gTerminated = 1;
-      break;
-    case SIGHUP:
-      gHungUp = 1;
-      break;
-    case SIGWINCH:
-      gResized = 1;
-      break;
-    default:
-      break;
-  }
-  if (gWakeWrite >= 0) {
-    char byte = 0;
-    [[maybe_unused]] ssize_t n = write(gWakeWrite, &byte, 1);
-  }
-  errno = savedErrno;
-}
-
-// What a crash needs to give the terminal back without curses: the shell's
-// tty modes and the terminal's reset strings, prepared while all is well.
-volatile std::sig_atomic_t gTerminalTaken = 0;
-int gTtyFd = -1;
-struct termios gShellModes;
-bool gHaveShellModes = false;
-char gResetBytes[512];
-std::size_t gResetLength = 0;
-
-void OnFatalSignal(int sig) {
-  if (gTerminalTaken) {
-    if (gHaveShellModes) tcsetattr(gTtyFd, TCSANOW, &gShellModes);
-    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, gResetBytes, gResetLength);
-  }
-  raise(sig);  // the default action, now that the handler is reset
-}
-
-// Appends a terminfo string without its padding marks ("$<5>").
-void AppendResetString(const char* capability) {
-  const char* s = tigetstr(capability);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-  for (; *s != '\0'; ++s) {
-    if (s[0] == '$' && s[1] == '<') {
-      const char* end = std::strchr(s, '>');
-      if (end != nullptr) {
-        s = end;
-        continue;
-      }
-    }
-    if (gResetLength + 1 < sizeof gResetBytes) gResetBytes[gResetLength++] = *s;
-  }
-}
 
 // putp writes through stdio, not through curses' own output buffer.
 void SendCapability(const char* s) {
@@ -274,9 +57,6 @@ TerminalType CheckTerminalType() {
   return can ? TerminalType::Usable : TerminalType::NoCursorAddressing;
 }
 
-class TerminalHost;
-TerminalHost* gLiveHost = nullptr;
-
 class TerminalHost final : public Host {
  public:
   ~TerminalHost() override;
@@ -299,7 +79,6 @@ class TerminalHost final : public Host {
   void Shutdown() override;
 
  private:
-  void SetUpSignals();
   void SetUpColours();
   void SetUpGlyphs();
   void SetUpKeys();
@@ -348,19 +127,7 @@ class TerminalHost final : public Host {
 
 TerminalHost::~TerminalHost() {
   Shutdown();
-  if (gLiveHost == this) gLiveHost = nullptr;
-}
-
-void RestoreAtExit() {
-  if (gLiveHost != nullptr) gLiveHost->Shutdown();
-}
-
-std::terminate_handler gPreviousTerminate = nullptr;
-
-void RestoreAndTerminate() {
-  RestoreAtExit();
-  if (gPreviousTerminate != nullptr) gPreviousTerminate();
-  std::abort();
+  ForgetLiveHost(this);
 }
 
 bool TerminalHost::Open() {
@@ -369,38 +136,21 @@ bool TerminalHost::Open() {
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  gTtyFd = isatty(STDIN_FILENO) ? STDIN_FILENO : STDOUT_FILENO;
-  gHaveShellModes = tcgetattr(gTtyFd, &gShellModes) == 0;
-
-  // Our handlers go in before curses starts, so that it leaves them alone.
-  SetUpSignals();
+  NoteShellModes();
+  InstallSignalHandlers();
 
   TerminalType type = CheckTerminalType();
   if (type == TerminalType::Usable) screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "%s\n", CannotShowScreensText(term != nullptr ? term : "", type).c_str());
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-      std::signal(sig, SIG_DFL);
+    RemoveSignalHandlers();
     return false;
   }
   set_term(screen_);
   open_ = true;
-  gLiveHost = this;
-
-  gResetLength = 0;
-  AppendResetString("sgr0");
-  AppendResetString("cnorm");
-  AppendResetString("Se");
-  AppendResetString("rmkx");
-  AppendResetString("rmcup");
-  gTerminalTaken = 1;
-  static bool safetyNetSet = false;
-  if (!safetyNetSet) {
-    std::atexit(RestoreAtExit);
-    gPreviousTerminate = std::set_terminate(RestoreAndTerminate);
-    safetyNetSet = true;
-  }
+  SetLiveHost(this);
+  ArmCrashReset();
 
   raw();  // Ctrl+C, Ctrl+S and Ctrl+Q arrive as keys
   noecho();
@@ -422,31 +172,6 @@ bool TerminalHost::Open() {
 
   ResetVideo();
   return true;
-}
-
-void TerminalHost::SetUpSignals() {
-  if (gWakeRead < 0) {
-    int fds[2];
-    if (pipe(fds) == 0) {
-      for (int fd : fds) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-      }
-      gWakeRead = fds[0];
-      gWakeWrite = fds[1];
-    }
-  }
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a signal must cut a wait short
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaction(sig, &action, nullptr);
-
-  struct sigaction fatal {};
-  fatal.sa_handler = OnFatalSignal;
-  sigemptyset(&fatal.sa_mask);
-  fatal.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &fatal, nullptr);
 }
 
 void TerminalHost::SetUpColours() {
@@ -499,29 +224,27 @@ void TerminalHost::Shutdown() {
   if (!open_) return;
   Present();
   open_ = false;
-  gTerminalTaken = 0;
+  DisarmCrashReset();
   if (cursorShapeReset_ != nullptr) SendCapability(cursorShapeReset_);
   curs_set(1);
   attrset(A_NORMAL);
   keypad(stdscr, FALSE);
   endwin();
-  if (gHaveShellModes) tcsetattr(gTtyFd, TCSANOW, &gShellModes);
+  RestoreShellModes();
   delscreen(screen_);
   screen_ = nullptr;
   std::fflush(stdout);
 }
 
 void TerminalHost::TakeSignals() {
-  if (gResized) {
-    gResized = 0;
+  if (TakeResize()) {
     struct winsize ws {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
       resizeterm(ws.ws_row, ws.ws_col);
     redrawAll_ = true;
   }
-  if (gInterrupted) Stop(StopRequest::Break);
-  if (gTerminated) Stop(StopRequest::Terminate);
-  if (gHungUp) Stop(StopRequest::HangUp);
+  if (const StopRequest signalled = SignalledStop(); signalled != StopRequest::None)
+    Stop(signalled);
 }
 
 void TerminalHost::Stop(StopRequest request) {
@@ -548,7 +271,7 @@ void TerminalHost::OnChar(wint_t ch) {
 
 void TerminalHost::OnKeyCode(int code) {
   if (code >= KEY_F(1) && code <= KEY_F(10)) {
-    QueueExtended(static_cast<std::uint8_t>(kF1 + code - KEY_F(1)));
+    QueueExtended(static_cast<std::uint8_t>(ScanF1 + code - KEY_F(1)));
     return;
   }
   if (code > kOwnKeyBase && code < kOwnKeyBase + 256) {
@@ -563,41 +286,41 @@ void TerminalHost::OnKeyCode(int code) {
       Queue(13);
       break;
     case KEY_UP:
-      QueueExtended(kUp);
+      QueueExtended(ScanUp);
       break;
     case KEY_DOWN:
-      QueueExtended(kDown);
+      QueueExtended(ScanDown);
       break;
     case KEY_LEFT:
-      QueueExtended(kLeft);
+      QueueExtended(ScanLeft);
       break;
     case KEY_RIGHT:
-      QueueExtended(kRight);
+      QueueExtended(ScanRight);
       break;
     case KEY_HOME:
     case KEY_A1:
-      QueueExtended(kHome);
+      QueueExtended(ScanHome);
       break;
     case KEY_END:
     case KEY_C1:
-      QueueExtended(kEnd);
+      QueueExtended(ScanEnd);
       break;
     case KEY_PPAGE:
     case KEY_A3:
-      QueueExtended(kPgUp);
+      QueueExtended(ScanPgUp);
       break;
     case KEY_NPAGE:
     case KEY_C3:
-      QueueExtended(kPgDn);
+      QueueExtended(ScanPgDn);
       break;
     case KEY_IC:
-      QueueExtended(kIns);
+      QueueExtended(ScanIns);
       break;
     case KEY_DC:
-      QueueExtended(kDel);
+      QueueExtended(ScanDel);
       break;
     case KEY_BTAB:
-      QueueExtended(15);
+      QueueExtended(ScanShiftTab);
       break;
     case KEY_RESIZE:
       redrawAll_ = true;
@@ -611,11 +334,7 @@ void TerminalHost::OnKeyCode(int code) {
 // terminal that has gone away.
 void TerminalHost::Pump() {
   if (!open_) return;
-  if (gWakeRead >= 0) {
-    char buffer[64];
-    while (read(gWakeRead, buffer, sizeof buffer) > 0) {
-    }
-  }
+  DrainWakes();
   TakeSignals();
   for (;;) {
     wint_t ch = 0;
@@ -642,8 +361,8 @@ void TerminalHost::Pump() {
 
 // Blocks until input or a signal arrives, or timeoutMs passes (-1: no limit).
 void TerminalHost::WaitForInput(int timeoutMs) {
-  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
-  int count = gWakeRead >= 0 ? 2 : 1;
+  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+  int count = WakeFd() >= 0 ? 2 : 1;
   poll(fds, static_cast<nfds_t>(count), timeoutMs);
 }
 
@@ -753,7 +472,7 @@ bool TerminalHost::WaitForDevice(int fd, short events, int timeoutMs) {
   const std::size_t queued = keys_.size();
   Pump();
   if (Stopped() || !open_ || keys_.size() != queued) timeoutMs = 0;
-  struct pollfd fds[3] = {{fd, events, 0}, {STDIN_FILENO, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
+  struct pollfd fds[3] = {{fd, events, 0}, {STDIN_FILENO, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
   poll(fds, 3, timeoutMs);  // poll leaves out a negative descriptor
   Pump();
   return fd >= 0 && (fds[0].revents & (events | POLLERR | POLLHUP)) != 0;

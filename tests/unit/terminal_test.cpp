@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/files/cp437.h"
-#include "platform/terminal_host.h"
+#include "platform/terminal_tables.h"
 
 namespace {
 
