@@ -69,6 +69,9 @@ if(KM_DEB)
   add_custom_target(km_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog.gz)
   install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # km3712-tool, a static PIE, names no library; lintian asks that this be said.
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/km3712.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME km3712)
 else()
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

@@ -158,11 +158,11 @@ void BuildEpromImage() {
     Write(failed->slots == TestSlots::Missing ? " is niet beschikbaar." : " is ongeldig.");
     Delay(kMessagePause);
   }
-  if (build.unset) {
+  if (!build.unset.empty()) {
+    const UnsetChannel& first = build.unset.front();
     GoToXY(2, 19);
-    Write("Kanaal " + std::to_string(build.unset->channel) +
-          (build.unset->receive ? " RX" : " TX") + ": geen instelling voor " +
-          FormatFreq(build.unset->freq) + " MHz.");
+    Write("Kanaal " + std::to_string(first.channel) + (first.receive ? " RX" : " TX") +
+          ": geen instelling voor " + FormatFreq(first.freq) + " MHz.");
     Delay(kMessagePause);
   }
 }

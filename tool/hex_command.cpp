@@ -83,15 +83,12 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
   ListImage said{list, {}, {}};
 
   if (auto warning = TestFileWarning(build, tests, list)) said.warnings.push_back(*warning);
-  for (int n = 0; n < ChannelCount; ++n) {
-    for (const bool receive : {false, true}) {
-      const Real6& f = table.Direction(receive)[n];
-      if (TryComputeSynthWord(f, receive)) continue;
-      said.warnings.emplace_back(list, "kanaal " + std::to_string(n) + " " +
-                                           DirectionName(receive) + " " + FreqText(f) +
-                                           " MHz: geen synthesizerinstelling; het EPROM krijgt "
-                                           "0, 0, 0");
-    }
+  // From the build's own pass: no word is computed twice.
+  for (const UnsetChannel& unset : build.unset) {
+    said.warnings.emplace_back(list, "kanaal " + std::to_string(unset.channel) + " " +
+                                         DirectionName(unset.receive) + " " + FreqText(unset.freq) +
+                                         " MHz: geen synthesizerinstelling; het EPROM krijgt "
+                                         "0, 0, 0");
   }
 
   ToolOutput output;

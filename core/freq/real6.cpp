@@ -1,6 +1,7 @@
 #include "core/freq/real6.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -24,9 +25,11 @@ struct Unpacked {
 
 Unpacked Unpack(const Real6& x) {
   if (x.bytes[0] == 0) return {false, 0, 0};
-  std::uint64_t fraction = 0;
-  for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | x.bytes[i];
-  fraction &= HiddenBit - 1;
+  // Written out byte by byte, so that the compiler reads them in one go.
+  const auto& b = x.bytes;
+  const std::uint64_t fraction = std::uint64_t{b[1]} | std::uint64_t{b[2]} << 8 |
+                                 std::uint64_t{b[3]} << 16 | std::uint64_t{b[4]} << 24 |
+                                 std::uint64_t{b[5] & 0x7Fu} << 32;
   return {x.IsNegative(), x.bytes[0], fraction | HiddenBit};
 }
 
@@ -36,13 +39,16 @@ Real6 Pack(bool negative, int exp, std::uint64_t sig, const char* operation) {
   if (sig == 0 || exp < 1) return r;
   if (exp > MaxExponent) throw Real6Error{205, operation};
   r.bytes[0] = static_cast<std::uint8_t>(exp);
-  for (int i = 1; i <= 5; ++i) {
-    r.bytes[i] = static_cast<std::uint8_t>(sig & 0xFF);
-    sig >>= 8;
-  }
-  r.bytes[5] = static_cast<std::uint8_t>((r.bytes[5] & 0x7F) | (negative ? 0x80 : 0));
+  r.bytes[1] = static_cast<std::uint8_t>(sig);
+  r.bytes[2] = static_cast<std::uint8_t>(sig >> 8);
+  r.bytes[3] = static_cast<std::uint8_t>(sig >> 16);
+  r.bytes[4] = static_cast<std::uint8_t>(sig >> 24);
+  r.bytes[5] = static_cast<std::uint8_t>(((sig >> 32) & 0x7F) | (negative ? 0x80 : 0));
   return r;
 }
+
+// How far a nonzero value below 2^40 must move up to reach the hidden bit.
+int LeadingShift(std::uint64_t sig) { return std::countl_zero(sig) - (64 - 40); }
 
 bool MagnitudeLess(const Unpacked& a, const Unpacked& b) {
   return a.exp != b.exp ? a.exp < b.exp : a.sig < b.sig;
@@ -71,10 +77,9 @@ Real6 AddSigned(const Real6& x, const Real6& y, bool subtract, const char* opera
   } else {
     sig = a.sig - aligned;
     if (sig == 0) return Real6{};
-    while (sig < HiddenBit) {
-      sig <<= 1;
-      --exp;
-    }
+    const int lead = LeadingShift(sig);
+    sig <<= lead;
+    exp -= lead;
   }
   return Pack(a.negative, exp, sig, operation);
 }
@@ -234,12 +239,8 @@ Real6 Real6FromInt(std::int32_t value) {
   const bool negative = value < 0;
   std::uint64_t sig =
       negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(value)) : value;
-  int exp = Bias + 39;
-  while (sig < HiddenBit) {
-    sig <<= 1;
-    --exp;
-  }
-  return Pack(negative, exp, sig, "Real6 conversion");
+  const int lead = LeadingShift(sig);
+  return Pack(negative, Bias + 39 - lead, sig << lead, "Real6 conversion");
 }
 
 Real6 operator+(const Real6& a, const Real6& b) { return AddSigned(a, b, false, "Real6 addition"); }

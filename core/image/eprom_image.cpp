@@ -62,17 +62,17 @@ EpromBytes ErasedEprom() {
   return image;
 }
 
-std::optional<UnsetChannel> PackChannelTable(EpromBytes& image, const ChannelTableRecord& table) {
-  std::optional<UnsetChannel> first;
+std::vector<UnsetChannel> PackChannelTable(EpromBytes& image, const ChannelTableRecord& table) {
+  std::vector<UnsetChannel> unset;
   for (int n = 0; n < ChannelCount; ++n) {
     for (const bool receive : {false, true}) {
       const Real6& f = table.Direction(receive)[n];
       const std::optional<SynthWord> word = TryComputeSynthWord(f, receive);
-      if (!word && !first) first = UnsetChannel{n, receive, f};
+      if (!word) unset.push_back(UnsetChannel{n, receive, f});
       PackSynthWord(image, n, receive, false, word.value_or(SynthWord{}));
     }
   }
-  return first;
+  return unset;
 }
 
 void PackTestChannels(EpromBytes& image, const std::vector<ChannelPair>& pairs, bool receive) {

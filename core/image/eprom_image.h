@@ -38,9 +38,9 @@ struct UnsetChannel {
   Real6 freq;
 };
 
-// Packs transmit then receive of channels 0 to 127 and names the first
-// channel, in that order, that got no word.
-std::optional<UnsetChannel> PackChannelTable(EpromBytes& image, const ChannelTableRecord& table);
+// Packs transmit then receive of channels 0 to 127, each word computed once,
+// and names every channel, in that order, that got no word.
+std::vector<UnsetChannel> PackChannelTable(EpromBytes& image, const ChannelTableRecord& table);
 
 // Packs the test channels of one direction from the (transmit, receive)
 // pairs of a test-channel file: pair t goes into test slot t, the pairs after
@@ -87,7 +87,7 @@ struct TestUse {
 
 struct EpromBuild {
   EpromBytes image;
-  std::optional<UnsetChannel> unset;
+  std::vector<UnsetChannel> unset;  // in channel order, transmit first
   TestUse transmit, receive;
 
   // The direction whose file gave nothing, the one message F5 shows; null

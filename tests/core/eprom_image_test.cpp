@@ -143,14 +143,14 @@ TEST_F(EpromImageTest, PackSynthWordSlots) {
 }
 
 TEST_F(EpromImageTest, EmptyTableGivesZeroSlotsAndNoUnsetChannel) {
-  EXPECT_FALSE(PackChannelTable(image, table).has_value());
+  EXPECT_TRUE(PackChannelTable(image, table).empty());
   EXPECT_TRUE(AllBytes(0x0000, 0x0800, 0x00));
   EXPECT_TRUE(AllBytes(0x0800, EpromSize, 0xFF));
 }
 
 TEST_F(EpromImageTest, ReceiveOnlyTable) {
   RxFreq[3] = ParseFreq("450.0");
-  EXPECT_FALSE(PackChannelTable(image, table).has_value());
+  EXPECT_TRUE(PackChannelTable(image, table).empty());
   EXPECT_TRUE(AllBytes(0x0000, 0x0418, 0x00));
   EXPECT_EQ(SlotAt(0x418), (Slot{0x02, 0x0E, 0x05, 0x01, 0x0A, 0x01, 0x02, 0x0C}));
   EXPECT_TRUE(AllBytes(0x0420, 0x0800, 0x00));
@@ -166,30 +166,35 @@ TEST_F(EpromImageTest, TablePackingLeavesTestSlots) {
   EXPECT_TRUE(AllBytes(0x1008, EpromSize, 0xFF));
 }
 
-// The first channel without a word, transmit before receive within a channel;
-// its slot, like every other one without a word, holds zeros.
-TEST_F(EpromImageTest, ReportsFirstUnsetChannel) {
+// Every channel without a word, in channel order and transmit before receive
+// within a channel; its slot, like every other one without a word, holds zeros.
+TEST_F(EpromImageTest, ReportsEveryUnsetChannelInOrder) {
   TxFreq[0] = ParseFreq("150.0");
   RxFreq[0] = ParseFreq("150.0");
   RxFreq[2] = ParseFreq("1E10");
   TxFreq[5] = ParseFreq("300.0");
   TxFreq[6] = ParseFreq("100.0");
-  const std::optional<UnsetChannel> unset = PackChannelTable(image, table);
-  ASSERT_TRUE(unset.has_value());
-  EXPECT_EQ(unset->channel, 2);
-  EXPECT_TRUE(unset->receive);
-  EXPECT_EQ(unset->freq.bytes, ParseFreq("1E10").bytes);
-  for (const int offset : {0x410, 0x028, 0x030}) EXPECT_TRUE(AllBytes(offset, offset + 8, 0x00));
-
-  image = ErasedEprom();
-  RxFreq[2] = Real6{};
   TxFreq[4] = ParseFreq("200.0");
   RxFreq[4] = ParseFreq("1E10");
-  const std::optional<UnsetChannel> second = PackChannelTable(image, table);
-  ASSERT_TRUE(second.has_value());
-  EXPECT_EQ(second->channel, 4);
-  EXPECT_FALSE(second->receive);
-  EXPECT_EQ(FormatFreq(second->freq), "200.0000");
+  const std::vector<UnsetChannel> unset = PackChannelTable(image, table);
+  const struct {
+    int channel;
+    bool receive;
+    const char* freq;
+  } expected[] = {{2, true, "1E10"},
+                  {4, false, "200.0"},
+                  {4, true, "1E10"},
+                  {5, false, "300.0"},
+                  {6, false, "100.0"}};
+  ASSERT_EQ(unset.size(), std::size(expected));
+  for (std::size_t i = 0; i < unset.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unset[i].channel, expected[i].channel);
+    EXPECT_EQ(unset[i].receive, expected[i].receive);
+    EXPECT_EQ(unset[i].freq.bytes, ParseFreq(expected[i].freq).bytes);
+  }
+  for (const int offset : {0x410, 0x020, 0x420, 0x028, 0x030})
+    EXPECT_TRUE(AllBytes(offset, offset + 8, 0x00));
 }
 
 TEST_F(EpromImageTest, TestChannelsFillOnlyTheirDirection) {
@@ -320,7 +325,7 @@ TEST(MakeEpromImage, TestFilesByDirection) {
     EXPECT_EQ(AllBytes(build.image, 0x1400, 0x1408, 0xFF), c.rxSlots != S::Packed);
     const TestUse* failed[] = {nullptr, &build.transmit, &build.receive};
     EXPECT_EQ(build.FailedTest(), failed[c.failed]);
-    EXPECT_FALSE(build.unset.has_value());
+    EXPECT_TRUE(build.unset.empty());
   }
 }
 

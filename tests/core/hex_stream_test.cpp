@@ -204,9 +204,9 @@ TEST_F(HexStreamTest, GoldenFourBands) {
   EXPECT_EQ(build.transmit.slots, TestSlots::Packed);
   EXPECT_EQ(build.receive.slots, TestSlots::Packed);
   EXPECT_EQ(build.FailedTest(), nullptr);
-  ASSERT_TRUE(build.unset.has_value());
-  EXPECT_EQ(build.unset->channel, 64);
-  EXPECT_FALSE(build.unset->receive);
+  ASSERT_FALSE(build.unset.empty());
+  EXPECT_EQ(build.unset.front().channel, 64);
+  EXPECT_FALSE(build.unset.front().receive);
   image = build.image;
 
   const std::string text = HexFileContents(image);

@@ -56,6 +56,23 @@ TEST(Real6FromInt, GivesTheExactBytes) {
   }
 }
 
+// Every magnitude of the 32-bit range, and differences that move up by every
+// shift from 0 to 30 bits when they are renormalised: all of them exact.
+TEST(Real6FromInt, EveryMagnitudeAndRenormalisingShift) {
+  for (int k = 0; k <= 30; ++k) {
+    SCOPED_TRACE(k);
+    const std::int32_t power = std::int32_t{1} << k;
+    for (const std::int32_t value : {power, power + 1, -power, -(power + 1), power - 1}) {
+      EXPECT_EQ(ToDouble(Real6FromInt(value)), static_cast<double>(value)) << value;
+      if (value != 0) {
+        EXPECT_EQ(Trunc(Real6FromInt(value)), value);
+      }
+    }
+    const Real6 difference = Real6FromInt(INT32_MAX) - Real6FromInt(INT32_MAX - power);
+    EXPECT_EQ(ToDouble(difference), static_cast<double>(power));
+  }
+}
+
 // Each result is compared byte for byte, so a zero must come out as six
 // zero bytes and a cut must not have been rounded.
 TEST(Real6Arithmetic, CutsToFortyBits) {

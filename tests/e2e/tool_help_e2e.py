@@ -2,6 +2,7 @@
 descriptors, and the libraries it links."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -40,13 +41,20 @@ class Interface(ToolCase):
             self.assertTrue(self.read("x.hex") == f.read())
 
     def test_links_neither_curses_nor_cups(self):
-        if shutil.which("ldd") is None:
-            self.skipTest("ldd is not installed")
-        libraries = subprocess.run(["ldd", tool_path()], capture_output=True, text=True,
-                                   check=True).stdout
-        self.assertIn("libc.so", libraries)
+        if shutil.which("readelf") is None:
+            self.skipTest("readelf is not installed")
+        # Neither loaded (no library of theirs needed) nor linked in (none of
+        # their entry points among its symbols). A static PIE needs none at all.
+        dynamic = subprocess.run(["readelf", "-W", "--dynamic", tool_path()], capture_output=True,
+                                 text=True, check=True).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.+)\]", dynamic)
         for library in ("ncurses", "tinfo", "cups"):
-            self.assertNotIn(library, libraries)
+            self.assertFalse([name for name in needed if library in name], needed)
+        symbols = subprocess.run(["readelf", "-W", "--syms", tool_path()], capture_output=True,
+                                 text=True, check=True).stdout
+        self.assertIn(" main\n", symbols)
+        for entry in ("endwin", "waddnstr", "cupsCreateJob", "cupsGetNamedDest"):
+            self.assertNotRegex(symbols, r"\s%s(@|\n)" % entry)
 
 
 if __name__ == "__main__":

@@ -73,6 +73,7 @@ class ThePackage(unittest.TestCase):
         expected |= {"usr/share/man/man1/" + page + ".gz" for page in MAN_PAGES}
         expected |= {DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"}
         expected.add("usr/share/bash-completion/completions/km3712-tool")
+        expected.add("usr/share/lintian/overrides/km3712")
         self.assertEqual(files, expected)
         for name, member in members.items():
             with self.subTest(member=name):

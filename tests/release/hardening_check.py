@@ -1,7 +1,12 @@
 """The release binary carries the hardening Debian builds its packages with:
 full RELRO (read-only relocations, bound at start), a position-independent
 executable, the stack protector and FORTIFY's checked calls. Read from its
-ELF headers with readelf.
+ELF headers with readelf. A dynamic program shows the last two by the checked
+functions it imports; a static one (no interpreter) has no imports, so there
+the program's own code must be seen calling them: a C++ function outside the
+standard, compiler and SRecord libraries that calls __stack_chk_fail, and one
+that calls a __*_chk function. That needs the symbol table: the unstripped
+build, not the package's binary.
 
 Takes the binary's path; a binary that is not there (no release build was
 made) skips with status 77."""
@@ -18,6 +23,32 @@ def readelf(*args):
                           check=True).stdout
 
 
+def imported_checks(path):
+    symbols = set(re.findall(r"\s(\w+)@", readelf("--dyn-syms", path)))
+    return ("__stack_chk_fail" in symbols,
+            any(re.fullmatch(r"__\w+_chk", s) and s != "__stack_chk_fail" for s in symbols))
+
+
+LIBRARY_CODE = ("std::", "__gnu_cxx::", "__cxxabiv1::", "srecord::")
+
+
+def own_calls_to_checks(path):
+    """Which checked functions the program's own code calls, from its
+    disassembly; glibc's internal names carry one more underscore."""
+    listing = subprocess.run(["objdump", "-d", "-C", "--no-show-raw-insn", path],
+                             capture_output=True, text=True, check=True).stdout
+    function, called = "", set()
+    for line in listing.splitlines():
+        start = re.match(r"[0-9a-f]+ <(.+)>:$", line)
+        if start:
+            function = start.group(1)
+            continue
+        call = re.search(r"\scall\s+[0-9a-f]+ <_*(stack_chk_fail|\w+_chk)(@plt)?>$", line)
+        if call and "(" in function and not function.startswith(LIBRARY_CODE):
+            called.add(call.group(1))
+    return "stack_chk_fail" in called, any(name != "stack_chk_fail" for name in called)
+
+
 def main():
     path = sys.argv[1]
     try:
@@ -28,15 +59,17 @@ def main():
     segments = readelf("--segments", path)
     dynamic = readelf("--dynamic", path)
     header = readelf("--file-header", path)
-    symbols = set(re.findall(r"\s(\w+)@", readelf("--dyn-syms", path)))
+    if "INTERP" in segments:
+        stack_guard, fortified = imported_checks(path)
+    else:
+        stack_guard, fortified = own_calls_to_checks(path)
     checks = (
         ("full RELRO: a GNU_RELRO segment", "GNU_RELRO" in segments),
         ("full RELRO: bound at start (BIND_NOW)",
          re.search(r"\(FLAGS\)\s+.*BIND_NOW|\(FLAGS_1\)\s+Flags:.*\bNOW\b", dynamic) is not None),
         ("position-independent executable", re.search(r"Type:\s+DYN", header) is not None),
-        ("stack protector: __stack_chk_fail", "__stack_chk_fail" in symbols),
-        ("FORTIFY: checked calls (*_chk)",
-         any(re.fullmatch(r"__\w+_chk", s) and s != "__stack_chk_fail" for s in symbols)),
+        ("stack protector: __stack_chk_fail", stack_guard),
+        ("FORTIFY: checked calls (*_chk)", fortified),
     )
     failed = [name for name, ok in checks if not ok]
     for name, ok in checks:
