@@ -47,14 +47,15 @@ int UsedChannels(const ChannelTableRecord& table, bool receive) {
   return used;
 }
 
-std::string TestUseText(const TestUse& use) {
+std::string TestUseText(const TestUse& use, const TestFileSet& tests) {
   switch (use.slots) {
     case TestSlots::NotNeeded:
       return "geen";
     case TestSlots::Packed:
       return TestFileNames[use.file];
     case TestSlots::Missing:
-      return std::string(TestFileNames[use.file]) + " niet gevonden";
+      return std::string(TestFileNames[use.file]) +
+             (tests.unused[use.file] ? " niet gebruikt" : " niet gevonden");
     case TestSlots::Invalid:
       return std::string(TestFileNames[use.file]) + " ongeldig";
     case TestSlots::Skipped:
@@ -101,8 +102,8 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
 
   said.summary = std::to_string(UsedChannels(table, false)) + " zendkanalen, " +
                  std::to_string(UsedChannels(table, true)) +
-                 " ontvangkanalen; testkanalen zenden " + TestUseText(build.transmit) +
-                 ", ontvangen " + TestUseText(build.receive) + "; som " +
+                 " ontvangkanalen; testkanalen zenden " + TestUseText(build.transmit, tests) +
+                 ", ontvangen " + TestUseText(build.receive, tests) + "; som " +
                  Hex16(ImageSum16(build.image)) + ", CRC-32 " +
                  Hex32(Crc32(build.image.data(), build.image.size()));
   images.push_back(std::move(said));

@@ -40,6 +40,22 @@ std::string ReadProblem(const std::string& path, ListFileRead read, int error) {
   return "kan niet worden gelezen";
 }
 
+// F5 opens a test-channel file for reading and writing, so that one it may
+// not write counts as not available; the tool takes the same files.
+std::string UnwritableTestFile(const std::string& path, int error) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const char* why = nullptr;
+  if (error == EROFS)
+    why = "staat op een alleen-lezen bestandssysteem";
+  else if (ReadOnlyFile(st))
+    why = "is alleen-lezen";
+  else if (error == EACCES && access(path.c_str(), R_OK) == 0)
+    why = "is voor deze gebruiker alleen-lezen";
+  if (why == nullptr) return {};
+  return std::string(why) + "; F5 gebruikt zo'n testkanaalbestand niet";
+}
+
 // Why a file cannot take the new contents, seen from outside.
 std::string WriteProblem(const std::string& path, int error) {
   struct stat st;
@@ -93,9 +109,13 @@ TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& tabl
     set.paths[needed] = FindListFile(path);
     TestChannelFile& file = set.files[needed];
     file.read = ReadChannelPairs(path, file.pairs, ChannelCount, LongerFile::FirstPairs,
-                                 ListAccess::ReadOnly);
+                                 ListAccess::ReadWrite);
     const int error = errno;
-    if (file.read != ListFileRead::Ok)
+    if (file.read == ListFileRead::Missing) {
+      set.problems[needed] = UnwritableTestFile(set.paths[needed], error);
+      set.unused[needed] = !set.problems[needed].empty();
+    }
+    if (file.read != ListFileRead::Ok && set.problems[needed].empty())
       set.problems[needed] = ReadProblem(set.paths[needed], file.read, error);
   }
   return set;

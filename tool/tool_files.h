@@ -14,15 +14,19 @@
 #include "tool/tool_args.h"
 
 // A list named on the command line: at most 128 whole channels. A read-only
-// list is read; the screens alone count it as absent.
+// list is read (the image does not depend on it); the screens alone count it
+// as absent.
 bool ReadListArgument(const std::string& path, ChannelTableRecord& table);
 
 // The test-channel files the table needs, read from dir and found whatever
-// the case of their names, as F5 finds them.
+// the case of their names, as F5 finds them. As F5 a file that may not be
+// written is not used: the two programs make the same image of the same
+// files.
 struct TestFileSet {
   TestChannelFiles files;
   std::array<std::string, TestFileCount> paths;     // as shown in messages
   std::array<std::string, TestFileCount> problems;  // why a needed file gave nothing
+  std::array<bool, TestFileCount> unused{};         // there, but F5 would not use it
 };
 TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table);
 

@@ -7,10 +7,12 @@ import resource
 import shutil
 import subprocess
 import sys
+import tempfile
+import unittest
 
 sys.dont_write_bytecode = True
 
-from harness import fixture_path, run_tests, tool_path
+from harness import MAIN_MENU, Session, fixture_path, load_list, run_tests, tool_path
 from tool_case import ToolCase, TEST_FILES, FOUR_BANDS_SUMMARY, list_bytes, image_of_hex, sums, listing
 
 
@@ -144,6 +146,80 @@ class Images(ToolCase):
         result = self.run_tool("hex", "four_bands.km3", "-o", "-")
         self.assertIn(b"VHF1TEST.KM3: bestaat niet", result.stderr)
         self.assertFalse(result.stdout == self.golden())
+
+
+# The user F5 and the tool run as: root, or nobody by way of setpriv.
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+@unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root and setpriv")
+class ReadOnlyTestFileAsF5(unittest.TestCase):
+    """F5 opens a test-channel file for writing too, so that one it may not
+    write is not available; hex, check and verify take the same files, so
+    the tool's image is the one F5 wrote."""
+
+    def f5_image(self, user, mode, owner):
+        prefix = AS_NOBODY if user == "nobody" else []
+        private = tempfile.mkdtemp(prefix="km3712-e2e-user-")
+        self.addCleanup(shutil.rmtree, private)
+        binary = os.environ["KM3712_BINARY"]
+        if prefix:
+            binary = os.path.join(private, "as-user")
+            with open(binary, "w") as f:
+                f.write('#!/bin/sh\nexec %s %s "$@"\n' % (" ".join(prefix),
+                                                        os.environ["KM3712_BINARY"]))
+            os.chmod(binary, 0o755)
+        s = Session(files=[fixture_path(n) for n in TEST_FILES + ["four_bands.km3"]],
+                    binary=binary)
+        self.addCleanup(s.close)
+        os.chmod(s.workdir, 0o777)
+        nobody = int(subprocess.run(["id", "-u", "nobody"], capture_output=True,
+                                    text=True).stdout)
+        for name in os.listdir(s.workdir):
+            os.chown(os.path.join(s.workdir, name), nobody if user == "nobody" else 0, -1)
+        target = os.path.join(s.workdir, "VHF1TEST.KM3")
+        os.chown(target, owner, -1)
+        os.chmod(target, mode)
+        s.start()
+        s.wait_for(MAIN_MENU)
+        load_list(s, "four_bands")
+        s.send("F5")
+        s.wait_for("FIle VHF1TEST.KM3 is niet beschikbaar.", timeout=10)
+        s.wait_for("Maak uw keuze uit", timeout=10)
+        s.send("F1")
+        s.wait_for("Overgedragen", timeout=10)
+        s.wait_for(MAIN_MENU, timeout=10)
+        f5 = s.read_file("KM3712.hex")
+
+        def tool(*args):
+            return subprocess.run(prefix + [os.environ["KM3712_TOOL"], *args], cwd=s.workdir,
+                                  capture_output=True, timeout=60)
+        return f5, tool
+
+    def test_f5_and_the_tool_give_the_same_image(self):
+        cases = [
+            # (user, mode of VHF1TEST.KM3, its owner, why it is not used)
+            ("root", 0o444, 0, "is alleen-lezen"),
+            ("nobody", 0o444, 65534, "is alleen-lezen"),
+            ("nobody", 0o644, 0, "is voor deze gebruiker alleen-lezen"),
+        ]
+        for user, mode, owner, why in cases:
+            with self.subTest(user=user, mode=oct(mode), owner=owner):
+                f5, tool = self.f5_image(user, mode, owner)
+                image = image_of_hex(f5)
+                self.assertEqual(image[0x1000:0x1800], b"\xff" * 0x800, "F5's test area")
+                made = tool("hex", "four_bands.km3", "-o", "tool.hex")
+                self.assertEqual(made.returncode, 1, made.stderr)
+                self.assertIn(("VHF1TEST.KM3: %s; F5 gebruikt zo'n testkanaalbestand niet"
+                               % why).encode(), made.stderr)
+                self.assertIn(b"testkanalen zenden VHF1TEST.KM3 niet gebruikt", made.stderr)
+                self.assertTrue(tool("hex", "four_bands.km3", "-o", "-").stdout == f5)
+                checked = tool("check", "four_bands.km3")
+                self.assertEqual(checked.returncode, 1)
+                self.assertIn(("zenden: testkanaalbestand VHF1TEST.KM3 %s" % why).encode(),
+                              checked.stdout)
+                verified = tool("verify", "four_bands.km3", "KM3712.hex")
+                self.assertEqual((verified.returncode, verified.stdout), (1, b"gelijk\n"))
 
 
 class BadInput(ToolCase):
