@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -10,10 +10,33 @@ void Put(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+bool outputFailureSaid = false;
+
 }  // namespace
 
+std::string MessageName(std::string_view path) {
+  if (path == "-") return StandardInputName;
+  std::string shown;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 15];
+    }
+  }
+  return shown;
+}
+
 void Report(std::string_view file, std::string_view text) {
-  std::string line(file);
+  std::string line = MessageName(file);
   line += ": ";
   line += text;
   line += '\n';
@@ -26,6 +49,18 @@ int UsageError(const ToolCommand& command, std::string_view text) {
   line += "\nProbeer '" + std::string(ToolName) + " " + command.name + " --help'.\n";
   Put(stderr, line);
   return ExitNotDone;
+}
+
+int ReportOutputFailure(int error) {
+  if (!outputFailureSaid) Report(StandardOutputName, "kan niet worden geschreven: " + ErrorText(error));
+  outputFailureSaid = true;
+  return ExitNotDone;
+}
+
+bool FlushStandardOutput() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  ReportOutputFailure(errno);
+  return false;
 }
 
 bool PrintLine(std::string_view text) {
@@ -57,7 +92,31 @@ std::string ErrorText(int error) {
       return "naam te lang";
     case EIO:
       return "invoer-/uitvoerfout";
+    case EPIPE:
+      return "de lezer aan de andere kant is gestopt (pijp gesloten)";
+    case EBADF:
+      return "is niet open";
+    case EBUSY:
+      return "is bezet";
+    case EEXIST:
+      return "bestaat al";
+    case ELOOP:
+      return "te veel symbolische koppelingen";
+    case EMFILE:
+    case ENFILE:
+      return "te veel open bestanden";
+    case ENOMEM:
+      return "niet genoeg geheugen";
+    case ENXIO:
+    case ENODEV:
+      return "apparaat niet beschikbaar";
+    case ETXTBSY:
+      return "is in gebruik";
+    case EAGAIN:
+      return "tijdelijk niet beschikbaar";
+    case EINVAL:
+      return "ongeldige bewerking voor dit bestand";
     default:
-      return std::strerror(error);
+      return "systeemfout " + std::to_string(error);
   }
 }

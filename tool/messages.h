@@ -9,8 +9,22 @@
 
 inline constexpr const char* ToolName = "km3712-tool";
 
-// "FILE: text" and a line end on standard error.
+// What messages call the standard streams.
+inline constexpr const char* StandardInputName = "standaardinvoer";
+inline constexpr const char* StandardOutputName = "standaarduitvoer";
+
+// A file's name as messages print it: the bytes as given, control
+// characters escaped (\n, \t, \xHH) so that one message stays one line;
+// "-" is standard input.
+std::string MessageName(std::string_view path);
+
+// "FILE: text" and a line end on standard error, the file as MessageName
+// shows it.
 void Report(std::string_view file, std::string_view text);
+
+// "standaarduitvoer: kan niet worden geschreven: reason", said once however
+// often standard output fails. Returns ExitNotDone.
+int ReportOutputFailure(int error);
 
 // "km3712-tool NAME: text" and the hint to its --help; returns ExitNotDone.
 int UsageError(const ToolCommand& command, std::string_view text);
@@ -21,6 +35,10 @@ inline const char* DirectionName(bool receive) { return receive ? "ontvangen" : 
 // A line on standard output; false when it could not be written (a closed
 // pipe, a full disk).
 bool PrintLine(std::string_view text);
+
+// Standard output flushed; false after ReportOutputFailure when it could
+// not take everything.
+bool FlushStandardOutput();
 
 // Why a system call failed, in the program's own words.
 std::string ErrorText(int error);

@@ -37,29 +37,24 @@ int RunTool(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
+  int status = ExitClean;
+  const std::string_view first = args.empty() ? "" : args[0];
   if (args.empty()) {
     PrintOverview(stderr);
     return ExitNotDone;
   }
-  const std::string_view first = args[0];
   if (first == "--help" || first == "-h") {
     PrintOverview(stdout);
-    return ExitClean;
-  }
-  if (first == "--version") {
+  } else if (first == "--version") {
     std::printf("%s %s\n", ToolName, KM3712_VERSION);
-    return ExitClean;
-  }
-  const ToolCommand* command = FindToolCommand(first);
-  if (command == nullptr) {
+  } else if (const ToolCommand* command = FindToolCommand(first)) {
+    status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+  } else {
     std::fprintf(stderr, "%s: onbekende opdracht '%s'\nProbeer '%s --help'.\n", ToolName,
                  args[0].c_str(), ToolName);
     return ExitNotDone;
   }
-  int status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Report("standaarduitvoer", "kan niet worden geschreven");
-    status = ExitNotDone;
-  }
+  // Help and version too: an output that cannot be written is not done.
+  if (!FlushStandardOutput()) status = ExitNotDone;
   return status;
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string StandardOutputName() { return "standaarduitvoer"; }
-
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -62,23 +60,26 @@ std::string WriteProblem(const std::string& path, int error) {
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "is een map";
     if (!S_ISREG(st.st_mode)) return "is geen gewoon bestand";
-    if (ReadOnlyFile(st) || access(path.c_str(), W_OK) != 0) return "is alleen-lezen";
+    if (ReadOnlyFile(st)) return "is alleen-lezen";
+    if (access(path.c_str(), W_OK) != 0)
+      return errno == EROFS ? "staat op een alleen-lezen bestandssysteem" : "is alleen-lezen";
   }
   const std::string dir = DirectoryOf(path);
-  if (stat(dir.c_str(), &st) != 0) return "map " + dir + " bestaat niet";
-  if (!S_ISDIR(st.st_mode)) return dir + " is geen map";
-  if (ReadOnlyFile(st) || access(dir.c_str(), W_OK | X_OK) != 0)
-    return "map " + dir + " is niet schrijfbaar";
+  if (stat(dir.c_str(), &st) != 0) return "map " + MessageName(dir) + " bestaat niet";
+  if (!S_ISDIR(st.st_mode)) return MessageName(dir) + " is geen map";
+  if (ReadOnlyFile(st)) return "map " + MessageName(dir) + " is niet schrijfbaar";
+  if (access(dir.c_str(), W_OK | X_OK) != 0)
+    return "map " + MessageName(dir) +
+           (errno == EROFS ? " staat op een alleen-lezen bestandssysteem" : " is niet schrijfbaar");
   return error != 0 ? ErrorText(error) : "onbekende fout";
 }
 
 bool WriteStandardOutput(const std::string& bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-      std::fflush(stdout) != 0) {
-    Report(StandardOutputName(), "kan niet worden geschreven: " + ErrorText(errno));
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+    ReportOutputFailure(errno);
     return false;
   }
-  return true;
+  return FlushStandardOutput();
 }
 
 }  // namespace

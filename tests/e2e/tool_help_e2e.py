@@ -4,8 +4,11 @@ descriptors, and the libraries it links."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import tempfile
+import unittest
 
 sys.dont_write_bytecode = True
 
@@ -40,6 +43,15 @@ class Interface(ToolCase):
         with open(fixture_path("four_bands.hex"), "rb") as f:
             self.assertTrue(self.read("x.hex") == f.read())
 
+    def test_help_and_version_into_a_full_device(self):
+        with open("/dev/full", "wb") as full:
+            for args in (["--help"], ["--version"], ["hex", "--help"], ["decode", "-h"]):
+                with self.subTest(args=args):
+                    result = self.run_tool(*args, stdout=full)
+                    self.assertEqual(result.returncode, 2)
+                    self.assertEqual(result.stderr,
+                                     b"standaarduitvoer: kan niet worden geschreven: schijf vol\n")
+
     def test_links_neither_curses_nor_cups(self):
         if shutil.which("readelf") is None:
             self.skipTest("readelf is not installed")
@@ -55,6 +67,69 @@ class Interface(ToolCase):
         self.assertIn(" main\n", symbols)
         for entry in ("endwin", "waddnstr", "cupsCreateJob", "cupsGetNamedDest"):
             self.assertNotRegex(symbols, r"\s%s(@|\n)" % entry)
+
+
+def mount_tmpfs(test, options):
+    """A small file system of its own, gone when the test ends."""
+    folder = tempfile.mkdtemp(prefix="km3712-fs-")
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", folder]).returncode != 0:
+        os.rmdir(folder)
+        test.skipTest("cannot mount a tmpfs")
+    test.addCleanup(os.rmdir, folder)
+    test.addCleanup(subprocess.run, ["umount", folder])
+    return folder
+
+
+class SystemErrorsInDutch(ToolCase):
+    """The common reasons the system gives, each in the program's own words,
+    one line per failure."""
+
+    def test_reasons(self):
+        os.mkdir(self.path("map"))
+        cases = [
+            (["show", "weg.km3"], "weg.km3: bestaat niet"),
+            (["show", "map"], "map: is een map"),
+            (["import", "map", "-o", "x.km3"], "map: is een map"),
+        ]
+        if os.geteuid() == 0:
+            full = mount_tmpfs(self, "size=4k")
+            read_only = mount_tmpfs(self, "ro,size=4k")
+            cases += [
+                (["hex", "four_bands.km3", "-o", full + "/x.hex"],
+                 full + "/x.hex: kan niet worden geschreven: schijf vol"),
+                (["hex", "four_bands.km3", "-o", read_only + "/x.hex"],
+                 read_only + "/x.hex: kan niet worden geschreven: map " + read_only +
+                 " staat op een alleen-lezen bestandssysteem"),
+            ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                result = self.run_tool(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.decode(), expected + "\n")
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"), "needs root and setpriv")
+    def test_no_permission(self):
+        os.chmod(self.path("four_bands.km3"), 0o600)
+        result = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                 tool_path(), "show", self.path("four_bands.km3")],
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.decode(), self.path("four_bands.km3") + ": geen toegang\n")
+
+    def test_pipe_closed_early_is_said_once(self):
+        # Where SIGPIPE is ignored the write fails with EPIPE: one message.
+        # The image is more than a pipe holds, so the write meets the close.
+        tool = subprocess.Popen([tool_path(), "hex", "four_bands.km3", "-o", "-"], cwd=self.dir,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+        tool.stdout.read(1)
+        tool.stdout.close()
+        with tool.stderr:
+            error = tool.stderr.read().decode()
+        self.assertEqual(tool.wait(timeout=60), 2)
+        self.assertEqual(error.count("standaarduitvoer"), 1, error)
+        self.assertIn("standaarduitvoer: kan niet worden geschreven: de lezer aan de "
+                      "andere kant is gestopt (pijp gesloten)\n", error)
 
 
 if __name__ == "__main__":
