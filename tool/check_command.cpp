@@ -37,7 +37,7 @@ bool CheckList(const std::string& list, const ChannelTableRecord& table,
                const std::string& testDir) {
   bool found = false;
   auto line = [&](const std::string& text) {
-    PrintLine(list + ": " + text);
+    PrintLine(MessageName(list) + ": " + text);
     found = true;
   };
   for (const Finding& finding : ListFindings(table)) {
@@ -70,6 +70,7 @@ int RunCheck(const ToolCommand& command, const std::vector<std::string>& args) {
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  if (!StandardInputOnce(command, operands)) return ExitNotDone;
   const std::string testDir = testDirGiven.value_or(".");
   if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;
 

@@ -82,8 +82,8 @@ std::string FindingText(const DecodeFinding& f) {
   return {};
 }
 
-std::string DirectionText(const DirectionDecode& d, const char* what) {
-  std::string text = std::to_string(d.used) + " " + what;
+std::string DirectionText(const DirectionDecode& d, const char* one, const char* many) {
+  std::string text = CountText(d.used, one, many);
   if (d.used == 0) return text;
   return text + (d.band ? " in " + BandText(BandTable[*d.band]) : " in meer dan een band");
 }
@@ -136,9 +136,10 @@ void ReportTestArea(const std::string& path, const EpromDump& dump, const Decode
     Report(path, "geen testkanalen");
     return;
   }
-  Report(path, std::to_string(d.testPairs.size()) +
-                   " testkanaalparen: " + DirectionText(d.testTransmit, "zenden") + ", " +
-                   DirectionText(d.testReceive, "ontvangen"));
+  Report(path, CountText(static_cast<long long>(d.testPairs.size()), "testkanaalpaar",
+                         "testkanaalparen") +
+                   ": " + DirectionText(d.testTransmit, "zenden", "zenden") + ", " +
+                   DirectionText(d.testReceive, "ontvangen", "ontvangen"));
   const TestFilePairs files = ReadTestFilesHere();
   for (const bool receive : {false, true}) {
     const std::string match = MatchingTestFile(files, dump.image, receive);
@@ -215,8 +216,8 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
     return !f.test || f.note != DecodeNote::OutsideBands;
   });
   Report(path, std::string(dump.format) + " op " + (dump.base ? "8000h-FFFFh" : "0000h-7FFFh") +
-                   "; " + DirectionText(d.transmit, "zendkanalen") + ", " +
-                   DirectionText(d.receive, "ontvangkanalen"));
+                   "; " + DirectionText(d.transmit, "zendkanaal", "zendkanalen") + ", " +
+                   DirectionText(d.receive, "ontvangkanaal", "ontvangkanalen"));
   if (dump.absent > 0) {
     Report(path, std::to_string(dump.absent) +
                      " bytes van het beeld staan niet in het bestand; gelezen als FFh");

@@ -1,5 +1,8 @@
 // hex: the EPROM image of one or more lists, as F5 builds it, into Intel HEX
 // or a 32 KB binary.
+#include <unistd.h>
+
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -100,12 +103,11 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
     output.bytes = HexFileContents(build.image, end);
   outputs.push_back(std::move(output));
 
-  said.summary = std::to_string(UsedChannels(table, false)) + " zendkanalen, " +
-                 std::to_string(UsedChannels(table, true)) +
-                 " ontvangkanalen; testkanalen zenden " + TestUseText(build.transmit, tests) +
-                 ", ontvangen " + TestUseText(build.receive, tests) + "; som " +
-                 Hex16(ImageSum16(build.image)) + ", CRC-32 " +
-                 Hex32(Crc32(build.image.data(), build.image.size()));
+  said.summary = CountText(UsedChannels(table, false), "zendkanaal", "zendkanalen") + ", " +
+                 CountText(UsedChannels(table, true), "ontvangkanaal", "ontvangkanalen") +
+                 "; testkanalen zenden " + TestUseText(build.transmit, tests) + ", ontvangen " +
+                 TestUseText(build.receive, tests) + "; som " + Hex16(ImageSum16(build.image)) +
+                 ", CRC-32 " + Hex32(Crc32(build.image.data(), build.image.size()));
   images.push_back(std::move(said));
   return true;
 }
@@ -141,6 +143,10 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   const EndRecordForm end = endRecord == 1 ? EndRecordForm::Standard : EndRecordForm::Short;
 
   if (outDir && output) return UsageError(command, "'-o' en '--out-dir' gaan niet samen");
+  if (outDir && std::count(operands.begin(), operands.end(), "-") > 0)
+    return UsageError(command, "standaardinvoer heeft geen naam voor '--out-dir'");
+  if (binary && output == "-" && isatty(STDOUT_FILENO))
+    return UsageError(command, "een binair beeld niet naar een terminal; gebruik -o BESTAND");
   if (!outDir && operands.size() > 1)
     return UsageError(command, "meer dan een lijst vraagt '--out-dir=MAP'");
   const std::string testDir = testDirGiven.value_or(".");

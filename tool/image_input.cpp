@@ -15,7 +15,7 @@ constexpr std::size_t kImageFileLimit = 16u << 20;
 
 bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& dump) {
   std::string bytes;
-  if (!ReadWholeFile(path, bytes, kImageFileLimit)) return false;
+  if (!ReadWholeFile(path, bytes, kImageFileLimit, "een EPROM-beeld")) return false;
   const DumpRead read =
       ReadEpromDump({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, format);
   if (!read.dump) {

@@ -72,12 +72,16 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   const std::string& csv = operands[0];
+  if (csv == "-" && !output)
+    return UsageError(command,
+                      "standaardinvoer heeft geen naam voor de lijst; gebruik -o LIJST.km3");
   const std::string list = output.value_or(DefaultListName(csv));
   if (list == "-" && isatty(STDOUT_FILENO)) {
     return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
   }
   std::string bytes;
-  if (!ReadWholeFile(csv, bytes, MaxCsvBytes)) return ExitNotDone;
+  if (!ReadWholeFile(csv, bytes, MaxCsvBytes, "een CSV-bestand met een lijst (ten hoogste 16 MB)"))
+    return ExitNotDone;
 
   const CsvImport read = ReadCsvList(bytes, chirp);
   if (!read.error.empty()) {

@@ -43,6 +43,10 @@ void Report(std::string_view file, std::string_view text) {
   Put(stderr, line);
 }
 
+std::string CountText(long long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 int UsageError(const ToolCommand& command, std::string_view text) {
   std::string line = std::string(ToolName) + " " + command.name + ": ";
   line += text;
@@ -52,7 +56,8 @@ int UsageError(const ToolCommand& command, std::string_view text) {
 }
 
 int ReportOutputFailure(int error) {
-  if (!outputFailureSaid) Report(StandardOutputName, "kan niet worden geschreven: " + ErrorText(error));
+  if (!outputFailureSaid)
+    Report(StandardOutputName, "kan niet worden geschreven: " + ErrorText(error));
   outputFailureSaid = true;
   return ExitNotDone;
 }

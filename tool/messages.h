@@ -29,6 +29,9 @@ int ReportOutputFailure(int error);
 // "km3712-tool NAME: text" and the hint to its --help; returns ExitNotDone.
 int UsageError(const ToolCommand& command, std::string_view text);
 
+// "1 zendkanaal", "2 zendkanalen": a number with its noun.
+std::string CountText(long long n, std::string_view one, std::string_view many);
+
 // "zenden" or "ontvangen", as messages name a direction.
 inline const char* DirectionName(bool receive) { return receive ? "ontvangen" : "zenden"; }
 

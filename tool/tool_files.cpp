@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -19,6 +20,36 @@ std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+enum class WholeRead { Ok, TooLarge, Failed };
+
+// Appends what path ("-": standard input) holds, up to limit bytes; errno
+// says why on Failed.
+WholeRead ReadUpTo(const std::string& path, std::string& bytes, std::size_t limit) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return WholeRead::Failed;
+  WholeRead result = WholeRead::Ok;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      result = WholeRead::Failed;
+      break;
+    }
+    if (got == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+      result = WholeRead::TooLarge;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  const int error = errno;
+  if (!standardInput) close(fd);
+  errno = error;
+  return result;
 }
 
 // Why a list or test-channel file gave nothing.
@@ -85,6 +116,27 @@ bool WriteStandardOutput(const std::string& bytes) {
 }  // namespace
 
 bool ReadListArgument(const std::string& path, ChannelTableRecord& table) {
+  if (path == "-") {
+    std::string bytes;
+    const WholeRead read = ReadUpTo(path, bytes, ListFileBytes);
+    if (read == WholeRead::Failed) {
+      Report(path, ErrorText(errno));
+      return false;
+    }
+    if (read == WholeRead::TooLarge) {
+      Report(path, "is geen lijstbestand: meer dan " + std::to_string(ListFileBytes) +
+                       " bytes, meer dan 128 kanalen");
+      return false;
+    }
+    table = ChannelTableRecord{};
+    if (ParseListFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), table) !=
+        ListFileRead::Ok) {
+      Report(path, "is geen lijstbestand: " + std::to_string(bytes.size()) +
+                       " bytes, geen veelvoud van 12");
+      return false;
+    }
+    return true;
+  }
   std::vector<ChannelPair> pairs;
   const ListFileRead read =
       ReadChannelPairs(path, pairs, ChannelCount, LongerFile::Invalid, ListAccess::ReadOnly);
@@ -152,33 +204,26 @@ bool CheckDirectory(const std::string& path) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    Report(path, ErrorText(errno));
-    return false;
-  }
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit,
+                   std::string_view tooLargeFor) {
   bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      Report(path, ErrorText(error));
+  switch (ReadUpTo(path, bytes, limit)) {
+    case WholeRead::Ok:
+      return true;
+    case WholeRead::TooLarge:
+      Report(path, "is te groot voor " + std::string(tooLargeFor));
       return false;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > limit) {
-      close(fd);
-      Report(path, "is te groot voor een EPROM-beeld");
+    case WholeRead::Failed:
+      Report(path, ErrorText(errno));
       return false;
-    }
   }
-  close(fd);
-  return true;
+  return false;
+}
+
+bool StandardInputOnce(const ToolCommand& command, const std::vector<std::string>& inputs) {
+  if (std::count(inputs.begin(), inputs.end(), "-") < 2) return true;
+  UsageError(command, "standaardinvoer kan maar een keer worden gelezen");
+  return false;
 }
 
 bool WriteOutputs(const std::vector<ToolOutput>& outputs) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,14 @@ ToolOption TestDirOption(std::optional<std::string>& target,
 // False after a message when path is not a directory one can read.
 bool CheckDirectory(const std::string& path);
 
-// The whole of a file, up to limit bytes (more is an error).
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit);
+// The whole of a file ("-": standard input), up to limit bytes; a longer
+// one is refused as "is te groot voor " + tooLargeFor.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit,
+                   std::string_view tooLargeFor);
+
+// False after a usage message when "-" stands more than once among inputs:
+// standard input can be read once.
+bool StandardInputOnce(const ToolCommand& command, const std::vector<std::string>& inputs);
 
 struct ToolOutput {
   std::string path;  // "-" for standard output

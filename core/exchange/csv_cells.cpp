@@ -30,6 +30,18 @@ char HeaderSeparator(std::string_view bytes) {
   return *most == 0 ? '\0' : candidates[most - counts.begin()];
 }
 
+// UTF-16 text of the Latin alphabet has a zero byte beside every other
+// byte: in the even places (big-endian) or the odd ones (little-endian),
+// and none in the others.
+bool LooksLikeUtf16(std::string_view bytes) {
+  const std::size_t n = std::min<std::size_t>(bytes.size() & ~std::size_t{1}, 512);
+  if (n < 4) return false;
+  std::size_t zeros[2] = {0, 0};
+  for (std::size_t i = 0; i < n; ++i) zeros[i & 1] += bytes[i] == '\0';
+  const std::size_t half = n / 2;
+  return (zeros[0] == 0 && zeros[1] * 5 >= half * 4) || (zeros[1] == 0 && zeros[0] * 5 >= half * 4);
+}
+
 bool AllEmpty(const std::vector<std::string>& cells) {
   return std::all_of(cells.begin(), cells.end(),
                      [](const std::string& c) { return Trimmed(c).empty(); });
@@ -61,8 +73,9 @@ std::string ShowCell(std::string_view cell) {
 
 bool SplitCsv(std::string_view bytes, CsvCells& cells, std::string& error) {
   cells = CsvCells{};
-  if (bytes.size() >= 2 &&
-      ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+  if ((bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) ||
+      LooksLikeUtf16(bytes)) {
     error = "UTF-16-tekst; sla het bestand op als CSV in UTF-8";
     return false;
   }

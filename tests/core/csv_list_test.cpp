@@ -182,6 +182,8 @@ TEST(CsvImport, BadFiles) {
        "regel 2, cel 2: tekst na het sluitende aanhalingsteken"},
       {"kanaal,zenden,ontvangen\n1,146\0.5,\n"s, "regel 2: geen tekstbestand (teken 0)"},
       {"\xFF\xFEk\0a\0"s, "UTF-16-tekst; sla het bestand op als CSV in UTF-8"},
+      {"k\0a\0n\0a\0a\0l\0,\0"s, "UTF-16-tekst; sla het bestand op als CSV in UTF-8"},
+      {"\0k\0a\0n\0a\0a\0l\0,"s, "UTF-16-tekst; sla het bestand op als CSV in UTF-8"},
       {"", "leeg bestand: geen kop"},
       {"\n;;\n", "leeg bestand: geen kop"},
       {"channel,tx,rx\n1,146.5,\n",

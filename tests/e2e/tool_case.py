@@ -91,12 +91,13 @@ class ToolCase(unittest.TestCase):
         os.chmod(self.dir, 0o755)
         shutil.rmtree(self.dir)
 
-    def run_tool(self, *args, limit=None, stdout=subprocess.PIPE):
+    def run_tool(self, *args, limit=None, stdout=subprocess.PIPE, stdin=None, input=None):
         def set_limit():
             if limit is not None:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
         return subprocess.run([tool_path(), *args], cwd=self.dir, stdout=stdout,
-                              stderr=subprocess.PIPE, timeout=60, preexec_fn=set_limit)
+                              stderr=subprocess.PIPE, timeout=60, preexec_fn=set_limit,
+                              stdin=stdin, input=input)
 
     def path(self, name):
         return os.path.join(self.dir, name)

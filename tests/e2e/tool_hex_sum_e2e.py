@@ -277,6 +277,29 @@ class BadInput(ToolCase):
                 self.assertEqual(listing(self.dir), before, "something was written")
                 self.assertEqual(os.listdir(self.path("locked")), [])
 
+    def test_one_channel_is_said_in_the_singular(self):
+        self.write("een.km3", list_bytes({3: ("146.5", "146.5")}))
+        result = self.run_tool("hex", "een.km3", "-o", "-")
+        self.assertIn(b"een.km3: 1 zendkanaal, 1 ontvangkanaal; ", result.stderr)
+
+    def test_binary_is_not_written_onto_a_terminal(self):
+        # As decode refuses a list file there: 32 KB of bytes would only
+        # garble the screen. HEX text may go there.
+        import pty
+        leader, follower = pty.openpty()
+        try:
+            with open(follower, "wb", closefd=False) as terminal:
+                refused = self.run_tool("hex", "four_bands.km3", "--format=bin", "-o", "-",
+                                        stdout=terminal)
+                shown = self.run_tool("hex", "four_bands.km3", "-o", "-", stdout=subprocess.DEVNULL)
+        finally:
+            os.close(follower)
+            os.close(leader)
+        self.assertEqual((refused.returncode, refused.stderr.decode()), (2,
+            "km3712-tool hex: een binair beeld niet naar een terminal; gebruik -o BESTAND\n"
+            "Probeer 'km3712-tool hex --help'.\n"))
+        self.assertEqual(shown.returncode, 1)
+
     def test_file_size_limit_is_a_write_error(self):
         self.write("KM3712.hex", b"old\r\n")
         result = self.run_tool("hex", "four_bands.km3", limit=50000)

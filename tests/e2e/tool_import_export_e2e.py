@@ -201,6 +201,10 @@ class CsvCommands(unittest.TestCase):
             (b"kanaal,zenden,ontvangen\n1,14x,\n",
              b"plan.csv: regel 2, cel 2 (zenden): \"14x\" is geen getal\n"),
             (bytes(1536), b"plan.csv: regel 1: geen tekstbestand (teken 0)\n"),
+            ("kanaal,zenden,ontvangen\n".encode("utf-16-le"),
+             b"plan.csv: UTF-16-tekst; sla het bestand op als CSV in UTF-8\n"),
+            (b"kanaal,zenden,ontvangen\n" + b" " * (16 << 20),
+             b"plan.csv: is te groot voor een CSV-bestand met een lijst (ten hoogste 16 MB)\n"),
         ]
         with open(os.path.join(self.dir, "plan.km3"), "wb") as f:
             f.write(b"old")

@@ -73,5 +73,48 @@ class ShowAndCheck(ToolCase):
         self.assertEqual(lines[5], "     5     0.0000                155.0000  146-174 MHz")
 
 
+class StandardInput(ToolCase):
+    """"-" as the list: standard input, named "standaardinvoer" in messages."""
+
+    def test_lists_from_standard_input(self):
+        listed = self.read("four_bands.km3")
+        for args in (["show"], ["check"], ["hex", "-o", "-"]):
+            with self.subTest(args=args):
+                by_name = self.run_tool(*args, "four_bands.km3")
+                piped = self.run_tool(*args, "-", input=listed)
+                self.assertEqual(piped.returncode, by_name.returncode)
+                self.assertTrue(piped.stdout == by_name.stdout.replace(b"four_bands.km3",
+                                                                       b"standaardinvoer"))
+                self.assertEqual(piped.stderr,
+                                 by_name.stderr.replace(b"four_bands.km3", b"standaardinvoer"))
+
+    def test_refusals(self):
+        cases = [
+            (["show", "-"], b"x" * 100,
+             "standaardinvoer: is geen lijstbestand: 100 bytes, geen veelvoud van 12\n"),
+            (["show", "-"], bytes(1548),
+             "standaardinvoer: is geen lijstbestand: meer dan 1536 bytes, meer dan 128 kanalen\n"),
+            (["check", "-", "-"], b"",
+             "km3712-tool check: standaardinvoer kan maar een keer worden gelezen\n"
+             "Probeer 'km3712-tool check --help'.\n"),
+            (["hex", "-", "--out-dir=."], b"",
+             "km3712-tool hex: standaardinvoer heeft geen naam voor '--out-dir'\n"
+             "Probeer 'km3712-tool hex --help'.\n"),
+            (["import", "-"], b"kanaal,zenden,ontvangen\n",
+             "km3712-tool import: standaardinvoer heeft geen naam voor de lijst; gebruik -o "
+             "LIJST.km3\nProbeer 'km3712-tool import --help'.\n"),
+        ]
+        for args, data, message in cases:
+            with self.subTest(args=args):
+                result = self.run_tool(*args, input=data)
+                self.assertEqual((result.returncode, result.stderr.decode()), (2, message))
+
+    def test_import_from_standard_input(self):
+        result = self.run_tool("import", "-", "-o", "plan.km3",
+                               input=b"kanaal,zenden,ontvangen\n5,146.5,146.5\n")
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(self.read("plan.km3"), list_bytes({5: ("146.5", "146.5")}))
+
+
 if __name__ == "__main__":
     run_tests("tool_show_check_e2e")
