@@ -55,7 +55,8 @@ std::string Notes() {
          "testkanaalbestand in de huidige map bij de testkanalen past.\n"
          "\n"
          "Afsluitstatus: 0 klaar; 1 klaar met opmerkingen (gewiste, onleesbare of\n"
-         "ontbrekende kanalen, frequenties buiten de banden), of de zendband is niet te\n"
+         "ontbrekende kanalen, frequenties buiten de banden of buiten --zend-band,\n"
+         "woorden die F5 anders schrijft), of de zendband is niet te\n"
          "bepalen zonder --zend-band=BAND (dan is niets geschreven); 2 niet gedaan:\n"
          "niets geschreven.\n"
          "\n"
@@ -78,6 +79,15 @@ std::string FindingText(const DecodeFinding& f) {
       return ChannelName(f) + ": onleesbaar, " + f.detail + "; in de lijst leeg";
     case DecodeNote::OutsideBands:
       return ChannelName(f) + " " + FreqText(ParseFreq(f.detail)) + " MHz: buiten elke band";
+    case DecodeNote::OtherWord:
+      return ChannelName(f) + " " + FreqText(ParseFreq(f.detail)) +
+             " MHz: woord wijkt af van wat F5 schrijft; de lijst geeft F5's woord";
+    case DecodeNote::TunedApart:
+      return ChannelName(f) + ": in de lijst " + f.detail +
+             " MHz, waar F5 dit woord van maakt; het woord stemt af op " + f.tuned + " MHz";
+    case DecodeNote::OutsideNamed:
+      return ChannelName(f) + " " + FreqText(ParseFreq(f.detail)) + " MHz: past niet in " +
+             BandText(BandTable[f.band]) + " van --zend-band";
   }
   return {};
 }

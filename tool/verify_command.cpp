@@ -23,7 +23,9 @@ constexpr const char* kUsage =
     "bestanden uit MAP, en vergelijkt het met de dump. Op standaarduitvoer:\n"
     "\"gelijk\", of per kanaal en richting dat verschilt de frequentie van de lijst\n"
     "en die van de dump, dan de testkanalen die verschillen, en het aantal andere\n"
-    "bytes dat verschilt met de eerste offset.\n"
+    "bytes dat verschilt met het eerste adres (zoals de dump het heeft, met de\n"
+    "offset in het beeld erbij). Waar beide frequenties gelijk lijken, ook beide\n"
+    "woorden in hexadecimaal.\n"
     "\n";
 
 std::string Notes() {
@@ -38,6 +40,17 @@ constexpr int kSlot = 8;
 
 int SlotOffset(int n, bool receive, bool test) {
   return kSlot * n + (receive ? 0x400 : 0) + (test ? 0x1000 : 0);
+}
+
+// The slot's eight bytes in hexadecimal: "08 06 02 00 00 0D 07 00".
+std::string SlotHex(const EpromBytes& image, int offset) {
+  std::string text;
+  for (int k = 0; k < kSlot; ++k) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%s%02X", k ? " " : "", image[offset + k]);
+    text += byte;
+  }
+  return text;
 }
 
 bool SameSlot(const EpromBytes& a, const EpromBytes& b, int offset) {
@@ -121,9 +134,17 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
               n < static_cast<int>(tests.files[use.file].pairs.size()))
             ours = tests.files[use.file].pairs[n][receive ? 1 : 0];
         }
+        const std::string listSide = ListSide(ours);
+        const std::string dumpSide =
+            DumpSide(dump.image, offset, receive, DirectionBand(table, receive));
+        // Two words that tune frequencies that print alike: the words show
+        // the difference.
+        const std::string words = listSide != dumpSide
+                                      ? ""
+                                      : "; woord lijst " + SlotHex(build.image, offset) +
+                                            ", dump " + SlotHex(dump.image, offset);
         PrintLine(std::string(test ? "testkanaal " : "kanaal ") + std::to_string(n) + " " +
-                  DirectionName(receive) + ": lijst " + ListSide(ours) + ", dump " +
-                  DumpSide(dump.image, offset, receive, DirectionBand(table, receive)));
+                  DirectionName(receive) + ": lijst " + listSide + ", dump " + dumpSide + words);
       }
     }
   }
@@ -134,9 +155,17 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
   }
   if (others > 0) {
     differs = true;
-    char text[96];
-    std::snprintf(text, sizeof text, "%d andere bytes verschillen, de eerste op offset %04Xh",
-                  others, first);
+    // The address as the dump holds it, and the image's offset where the
+    // two differ.
+    char text[128];
+    if (dump.base == 0) {
+      std::snprintf(text, sizeof text, "%d andere bytes verschillen, de eerste op %04Xh", others,
+                    first);
+    } else {
+      std::snprintf(text, sizeof text,
+                    "%d andere bytes verschillen, de eerste op %04Xh (offset %04Xh)", others,
+                    static_cast<unsigned>(dump.base + first), first);
+    }
     PrintLine(text);
   }
   if (!differs) PrintLine("gelijk");

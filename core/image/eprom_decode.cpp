@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/freq/band_table.h"
 #include "core/image/synth_word.h"
@@ -13,25 +14,92 @@ constexpr int kReceiveOffset = 0x400;
 constexpr int kTestOffset = 0x1000;
 constexpr std::int64_t kPerMhz = 4000;  // 250 Hz units
 
+constexpr std::int64_t kTenHzPerMhz = 100000;
+
 // Edges count as inside, as they do once a band is picked.
-int BandOf(std::int64_t quarterKhz) {
+int BandOfTenHz(std::int64_t tenHz) {
   for (int b = 0; b < static_cast<int>(BandTable.size()); ++b) {
-    if (BandTable[b].low * kPerMhz <= quarterKhz && quarterKhz <= BandTable[b].high * kPerMhz) {
+    if (BandTable[b].low * kTenHzPerMhz <= tenHz && tenHz <= BandTable[b].high * kTenHzPerMhz) {
       return b;
     }
   }
   return -1;
 }
+int BandOf(std::int64_t quarterKhz) { return BandOfTenHz(quarterKhz * 25); }
 
-// The shortest decimal text in MHz: "150", "145.5125", "150.01875".
-std::string ShortestText(std::int64_t quarterKhz) {
-  const std::int64_t tenHz = std::llabs(quarterKhz) * 25;  // 0.00001 MHz
-  std::string text = quarterKhz < 0 ? "-" : "";
-  text += std::to_string(tenHz / 100000);
-  std::string decimals = std::to_string(100000 + tenHz % 100000).substr(1);
+// A frequency on the edge of two bands lies in both.
+bool InBand(const SlotFrequency& f, int band) {
+  return BandTable[band].low * kTenHzPerMhz <= f.tenHz &&
+         f.tenHz <= BandTable[band].high * kTenHzPerMhz;
+}
+
+// The shortest decimal text in MHz of a multiple of 10 Hz: "150",
+// "145.5125", "150.01875".
+std::string TextOfTenHz(std::int64_t tenHz) {
+  const std::int64_t magnitude = std::llabs(tenHz);
+  std::string text = tenHz < 0 ? "-" : "";
+  text += std::to_string(magnitude / kTenHzPerMhz);
+  std::string decimals = std::to_string(kTenHzPerMhz + magnitude % kTenHzPerMhz).substr(1);
   while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
   if (!decimals.empty()) text += "." + decimals;
   return text;
+}
+std::string ShortestText(std::int64_t quarterKhz) { return TextOfTenHz(quarterKhz * 25); }
+
+// The slot's three fields as the slot holds them.
+struct SlotWord {
+  int refDivider, swallow, mainDivider;
+};
+
+bool MakesWord(const Real6& f, bool receive, const SlotWord& slot) {
+  const std::optional<SynthWord> w = TryComputeSynthWord(f, receive);
+  return w && (w->RefDivider & 0x7FF) == slot.refDivider &&
+         (w->SwallowCount & 0x7F) == slot.swallow && (w->MainDivider & 0x3FF) == slot.mainDivider;
+}
+
+// The longest text the entry screen's field takes.
+constexpr std::size_t kFieldWidth = 8;
+
+// The text F5 makes exactly the slot's word of, near the tuned frequency:
+// within half a step of it, as F5 rounds a typed frequency to its step. The
+// tuned frequency's own text first, then the points of the two channel
+// rasters, then any text the entry screen takes; each group shortest first,
+// then nearest. Empty when none does.
+std::string TextForWord(std::int64_t tunedTenHz, int step, bool receive, const SlotWord& slot,
+                        Real6& value, std::int64_t& textTenHz) {
+  const auto tries = [&](std::int64_t tenHz) {
+    const std::string text = TextOfTenHz(tenHz);
+    value = ParseFreq(text);
+    if (!MakesWord(value, receive, slot)) return std::string();
+    textTenHz = tenHz;
+    return text;
+  };
+  if (std::string text = tries(tunedTenHz); !text.empty()) return text;
+  const std::int64_t reach = step * 25 / 2;                         // half a step, in 10 Hz
+  std::vector<std::pair<std::size_t, std::int64_t>> raster, other;  // (length, distance)
+  for (std::int64_t d = -reach; d <= reach; ++d) {
+    const std::int64_t f = tunedTenHz + d;
+    if (d == 0 || f == 0) continue;
+    const std::size_t length = TextOfTenHz(f).size();
+    if (f % 500 == 0 || f % 625 == 0) {
+      raster.push_back({length, d});
+    } else if (length <= kFieldWidth) {
+      other.push_back({length, d});
+    }
+  }
+  const auto order = [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (std::llabs(a.second) != std::llabs(b.second))
+      return std::llabs(a.second) < std::llabs(b.second);
+    return a.second < b.second;
+  };
+  for (auto* group : {&raster, &other}) {
+    std::sort(group->begin(), group->end(), order);
+    for (const auto& [length, d] : *group) {
+      if (std::string text = tries(tunedTenHz + d); !text.empty()) return text;
+    }
+  }
+  return {};
 }
 
 // One way a frequency becomes its synthesizer frequency X: the modulus
@@ -93,12 +161,14 @@ bool HoldsAll(const std::array<SlotDecode, ChannelCount>& slots, int band) {
   return std::all_of(slots.begin(), slots.end(), [&](const SlotDecode& s) {
     return s.kind != SlotKind::Decoded ||
            std::any_of(s.found.begin(), s.found.end(),
-                       [&](const SlotFrequency& f) { return f.band == band; });
+                       [&](const SlotFrequency& f) { return InBand(f, band); });
   });
 }
 
 struct DirectionChoice {
   std::array<const SlotFrequency*, ChannelCount> chosen{};
+  std::array<bool, ChannelCount> outsideNamed{};  // no reading in the band named
+  std::optional<int> named;
   DirectionDecode summary;
   bool settled = true;
 };
@@ -118,6 +188,22 @@ DirectionChoice ChooseDirection(const std::array<SlotDecode, ChannelCount>& slot
     if (HoldsAll(slots, b)) holding.push_back(b);
   }
   std::optional<int> band = forced;
+  if (forced && !HoldsAll(slots, *forced)) {
+    // The band named cannot hold them all: one that can, if any, and each
+    // channel the named one cannot hold is reported.
+    choice.named = forced;
+    for (int n = 0; n < ChannelCount; ++n) {
+      const SlotDecode& s = slots[n];
+      // The band named settles UHF words only; channels of other bands are
+      // not its business.
+      const auto uhf = [](const SlotFrequency& f) { return InBand(f, 2) || InBand(f, 3); };
+      choice.outsideNamed[n] =
+          s.kind == SlotKind::Decoded && std::any_of(s.found.begin(), s.found.end(), uhf) &&
+          std::none_of(s.found.begin(), s.found.end(),
+                       [&](const SlotFrequency& f) { return InBand(f, *forced); });
+    }
+    if (!holding.empty()) band = std::nullopt;
+  }
   if (!band && holding.size() == 1) band = holding[0];
   if (!band && holding.size() > 1) {
     for (int t : tieBreaks) {
@@ -144,7 +230,7 @@ DirectionChoice ChooseDirection(const std::array<SlotDecode, ChannelCount>& slot
     }
     choice.chosen[n] = f;
     ++choice.summary.used;
-    if (!band || f->band != *band) oneBand = false;
+    if (!band || !InBand(*f, *band)) oneBand = false;
   }
   if (choice.summary.used > 0 && oneBand) choice.summary.band = band;
   return choice;
@@ -159,19 +245,29 @@ std::array<SlotDecode, ChannelCount> DecodeArea(const EpromBytes& image, bool re
 }
 
 // An erased test slot is only a test-channel file shorter than 128 pairs.
-void AddFinding(std::vector<DecodeFinding>& findings, const SlotDecode& slot,
-                const SlotFrequency* chosen, bool receive, bool test, int n) {
-  DecodeFinding finding{test, n, receive, DecodeNote::Erased, ""};
-  if (slot.kind == SlotKind::Erased && !test) {
-    findings.push_back(finding);
-  } else if (slot.kind == SlotKind::Undecodable) {
-    finding.note = DecodeNote::Undecodable;
-    finding.detail = slot.reason;
-    findings.push_back(finding);
-  } else if (chosen && chosen->band < 0) {
-    finding.note = DecodeNote::OutsideBands;
-    finding.detail = chosen->text;
-    findings.push_back(finding);
+void AddFindings(std::vector<DecodeFinding>& findings, const SlotDecode& slot,
+                 const DirectionChoice& choice, bool receive, bool test, int n) {
+  const SlotFrequency* chosen = choice.chosen[n];
+  const auto add = [&](DecodeNote note, std::string detail) {
+    DecodeFinding finding;
+    finding.test = test;
+    finding.channel = n;
+    finding.receive = receive;
+    finding.note = note;
+    finding.detail = std::move(detail);
+    if (note == DecodeNote::TunedApart) finding.tuned = chosen->tunedText;
+    if (note == DecodeNote::OutsideNamed) finding.band = *choice.named;
+    findings.push_back(std::move(finding));
+  };
+  if (slot.kind == SlotKind::Erased && !test) add(DecodeNote::Erased, "");
+  if (slot.kind == SlotKind::Undecodable) add(DecodeNote::Undecodable, slot.reason);
+  if (!chosen) return;
+  if (chosen->band < 0) add(DecodeNote::OutsideBands, chosen->text);
+  if (choice.outsideNamed[n]) add(DecodeNote::OutsideNamed, chosen->text);
+  if (!chosen->ownWord) {
+    add(DecodeNote::OtherWord, chosen->text);
+  } else if (chosen->text != chosen->tunedText) {
+    add(DecodeNote::TunedApart, chosen->text);
   }
 }
 
@@ -198,6 +294,7 @@ SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
   const int swallow = static_cast<int>((v >> 12) & 0x7F);
   const int refDivider = static_cast<int>(v >> 20);
   const int step = StepOf(refDivider, receive);
+  const SlotWord word{refDivider, swallow, mainDivider};
   if (step == 0) {
     return Undecodable("referentiedeler " + std::to_string(refDivider) + " is geen " +
                        (receive ? "840 of 672" : "125 of 100"));
@@ -217,10 +314,22 @@ SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
       if ((BandOf(f) >= 0) != inBand) continue;
       SlotFrequency found;
       found.quarterKhz = f;
-      found.text = ShortestText(f);
-      found.value = ParseFreq(found.text);
-      if (!GivesWord(found.value, receive, rule.modulus, refDivider, count)) continue;
-      found.band = BandOf(f);
+      found.tunedText = ShortestText(f);
+      std::int64_t textTenHz = f * 25;
+      found.text = TextForWord(f * 25, step, receive, word, found.value, textTenHz);
+      if (found.text.empty()) {
+        // No text gives the word; the tuned frequency's gives one that
+        // tunes the same, if any does.
+        found.text = found.tunedText;
+        found.value = ParseFreq(found.text);
+        found.ownWord = false;
+        if (!GivesWord(found.value, receive, rule.modulus, refDivider, count)) continue;
+      }
+      found.band = BandOfTenHz(textTenHz);
+      found.tenHz = textTenHz;
+      if (std::any_of(decoded.found.begin(), decoded.found.end(),
+                      [&](const SlotFrequency& other) { return other.text == found.text; }))
+        continue;
       decoded.found.push_back(found);
     }
     if (!decoded.found.empty()) return decoded;
@@ -231,7 +340,7 @@ SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
 const SlotFrequency* ChooseFrequency(const SlotDecode& slot, const std::vector<int>& preferred) {
   for (int band : preferred) {
     for (const SlotFrequency& f : slot.found) {
-      if (f.band == band) return &f;
+      if (InBand(f, band)) return &f;
     }
   }
   const SlotFrequency* inBand = nullptr;
@@ -293,12 +402,12 @@ DecodeOutcome DecodeEpromImage(const EpromBytes& image, std::optional<int> trans
   d.testReceive = testRx.summary;
   // Channel by channel, transmit before receive, as the list shows them.
   for (int n = 0; n < ChannelCount; ++n) {
-    AddFinding(d.findings, txSlots[n], tx.chosen[n], false, false, n);
-    AddFinding(d.findings, rxSlots[n], rx.chosen[n], true, false, n);
+    AddFindings(d.findings, txSlots[n], tx, false, false, n);
+    AddFindings(d.findings, rxSlots[n], rx, true, false, n);
   }
   for (int t = 0; t < testCount; ++t) {
-    AddFinding(d.findings, testTxSlots[t], testTx.chosen[t], false, true, t);
-    AddFinding(d.findings, testRxSlots[t], testRx.chosen[t], true, true, t);
+    AddFindings(d.findings, testTxSlots[t], testTx, false, true, t);
+    AddFindings(d.findings, testRxSlots[t], testRx, true, true, t);
   }
   outcome.decoded = std::move(d);
   return outcome;

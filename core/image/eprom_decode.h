@@ -20,13 +20,21 @@ enum class SlotKind {
   Decoded,
 };
 
-// A frequency whose word is the slot's. Exact in units of 250 Hz, the finest
-// step both rasters share.
+// A frequency for the slot's word: the text the list stores, and the
+// frequency the word tunes (exact in units of 250 Hz, the finest step both
+// rasters share). Where F5 makes the word from a text, that text; the
+// tuned frequency's own text where it is one of them, else the shortest on
+// a channel raster (69.28125 for the 5 kHz word of 69.28 MHz that F5 makes
+// of it), else the shortest the entry screen takes. Where no text gives the
+// word, the tuned frequency's text, whose word differs.
 struct SlotFrequency {
-  std::int64_t quarterKhz = 0;
-  Real6 value;       // ParseFreq of text: what the list stores
-  std::string text;  // the shortest decimal text in MHz, "145.5125"
-  int band = -1;     // the first band of BandTable that holds it, -1 when none does
+  std::int64_t quarterKhz = 0;  // the tuned frequency
+  Real6 value;                  // ParseFreq of text: what the list stores
+  std::string text;             // its shortest decimal text in MHz, "145.5125"
+  std::string tunedText;        // the tuned frequency's text; text differs where F5 rounds
+  bool ownWord = true;          // F5 makes exactly the slot's word of text
+  std::int64_t tenHz = 0;       // text's frequency in units of 10 Hz
+  int band = -1;                // the first band of BandTable that holds text, -1 when none does
 };
 
 struct SlotDecode {
@@ -46,7 +54,14 @@ struct SlotDecode {
 // divider or kept equal to the modulus reads as the exact word does.
 SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive);
 
-enum class DecodeNote { Erased, Undecodable, OutsideBands };
+enum class DecodeNote {
+  Erased,
+  Undecodable,
+  OutsideBands,
+  OtherWord,     // F5 writes another word for the frequency (detail: its text)
+  TunedApart,    // the word tunes tuned, not the list's detail
+  OutsideNamed,  // the transmit band named cannot hold it (band: that band)
+};
 
 struct DecodeFinding {
   bool test = false;
@@ -54,6 +69,8 @@ struct DecodeFinding {
   bool receive = false;
   DecodeNote note = DecodeNote::Erased;
   std::string detail;  // the reason, or the frequency's text
+  std::string tuned;   // TunedApart: the text of the frequency the word tunes
+  int band = -1;       // OutsideNamed: the band named
 };
 
 struct DirectionDecode {
@@ -75,9 +92,11 @@ struct DecodeOutcome {
   std::string unsettled;
 };
 
-// transmitBand: 2 or 3, the index of 405-440 or 440-470 in BandTable, the band to take for transmit
-// words that fit both UHF bands; without it such a list is settled by the
-// receive band, else not at all.
+// transmitBand: 2 or 3, the index of 405-440 or 440-470 in BandTable, the
+// band to take for transmit words that fit both UHF bands; without it such a
+// list is settled by the receive band, else not at all. Where it cannot hold
+// every transmit channel but another band can, that band is taken and each
+// channel it cannot hold is reported.
 DecodeOutcome DecodeEpromImage(const EpromBytes& image,
                                std::optional<int> transmitBand = std::nullopt);
 

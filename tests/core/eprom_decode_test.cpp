@@ -102,13 +102,17 @@ TEST(DecodeSlot, SynthesizerWords) {
 }
 
 // A swallow count kept equal to M (71.0 MHz receive) or carried into the
-// main divider (412.0 MHz transmit) reads as the exact word does.
+// main divider (412.0 MHz transmit) reads as F5 writes it. The other form
+// of 71.0 MHz receive is the word F5 makes of 71.001, a text off the raster
+// that rounds to it: that text, so that the list gives the word back.
 TEST(DecodeSlot, CarriedAndKeptSwallowCounts) {
   const SynthWord kept = ComputeSynthWord(ParseFreq("71.0"), true);
   EXPECT_EQ(kept.SwallowCount, 80);
   EXPECT_EQ(Found(DecodeSlot(SlotOf(kept, true).data(), true)), std::vector<std::string>{"71"});
-  EXPECT_EQ(Found(DecodeSlot(SlotOf({840, 0, 231}, true).data(), true)),
-            std::vector<std::string>{"71"});
+  const SlotDecode other = DecodeSlot(SlotOf({840, 0, 231}, true).data(), true);
+  EXPECT_EQ(Found(other), std::vector<std::string>{"71.001"});
+  EXPECT_EQ(other.found[0].tunedText, "71");
+  EXPECT_TRUE(other.found[0].ownWord);
 
   const SynthWord carried = ComputeSynthWord(ParseFreq("412.0"), false);
   EXPECT_EQ(carried.SwallowCount, 0);
@@ -142,8 +146,8 @@ TEST(DecodeSlot, SlotsWithoutAFrequency) {
        "referentiedeler 300 is geen 125 of 100"},
       {"receive with a transmit reference", SlotOf({125, 40, 321}, true), true,
        SlotKind::Undecodable, "referentiedeler 125 is geen 840 of 672"},
-      // 6.25 kHz at a part of 0.25 kHz would have taken the 5 kHz step.
-      {"no frequency has the word", SlotOf({100, 1, 0}, false), false, SlotKind::Undecodable,
+      // X 160-240 MHz: no offset rule of transmit gives it.
+      {"no frequency has the word", SlotOf({100, 0, 250}, false), false, SlotKind::Undecodable,
        "geen frequentie geeft dit woord"},
   };
   for (const Case& c : cases) {
@@ -240,6 +244,117 @@ TEST(DecodeEpromImage, TestChannels) {
   EXPECT_TRUE(d.testPairs[2][1].IsZero());
   EXPECT_EQ(d.testTransmit.used, 3);
   EXPECT_TRUE(d.findings.empty());
+}
+
+// Words F5 never writes: a swallow count of M or more, and a main divider
+// one lower with the swallow count M higher. Each reads as the frequency it
+// tunes, marked: its own text gives another word.
+TEST(DecodeSlot, WordsF5NeverWrites) {
+  struct Case {
+    const char* name;
+    SynthWord word;
+    bool receive;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"receive, swallow count 120 of M 80", {840, 120, 320}, true, "150"},
+      {"receive, swallow count 100", {840, 100, 320}, true, "149.9"},
+      {"transmit, swallow count 64 of M 64", {125, 80, 530}, false, "150"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SlotDecode d = DecodeSlot(SlotOf(c.word, c.receive).data(), c.receive);
+    ASSERT_EQ(d.kind, SlotKind::Decoded);
+    ASSERT_EQ(d.found.size(), 1u);
+    EXPECT_EQ(d.found[0].text, c.text);
+    EXPECT_FALSE(d.found[0].ownWord);
+  }
+}
+
+// Every frequency a technician can type on either raster, in every band and
+// both directions: the image F5 makes of it decodes to a list that makes
+// the same image again. Where F5 rounds the typed frequency to the 5 kHz
+// step (the 6.25 kHz points 0.25 kHz past a whole kHz), the list holds the
+// typed text, and the report says where the word tunes.
+TEST(DecodeEpromImage, EveryTypedRasterFrequencyRebuildsItsImage) {
+  const std::int64_t kLow[] = {68, 146, 405, 440}, kHigh[] = {88, 174, 440, 470};
+  int apart = 0;
+  for (int band = 0; band < 4; ++band) {
+    for (const std::int64_t step : {5000, 6250}) {
+      std::vector<std::int64_t> points;
+      for (std::int64_t hz = kLow[band] * 1000000; hz <= kHigh[band] * 1000000; hz += step)
+        points.push_back(hz);
+      for (std::size_t first = 0; first < points.size(); first += ChannelCount) {
+        ChannelTableRecord table;
+        for (std::size_t n = 0; n < ChannelCount && first + n < points.size(); ++n) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%lld.%06lld",
+                        static_cast<long long>(points[first + n] / 1000000),
+                        static_cast<long long>(points[first + n] % 1000000));
+          table.TxFreq[n] = table.RxFreq[n] = ParseFreq(text);
+        }
+        const Image image = ImageOf(table);
+        const DecodeOutcome out =
+            DecodeEpromImage(image, band >= 2 ? std::optional(band) : std::nullopt);
+        ASSERT_TRUE(out.decoded) << band << " " << points[first];
+        const Image again = ImageOf(out.decoded->list);
+        ASSERT_TRUE(std::equal(image.begin(), image.begin() + 0x800, again.begin()))
+            << band << " " << step << " " << points[first];
+        for (const DecodeFinding& f : out.decoded->findings) {
+          ASSERT_EQ(f.note, DecodeNote::TunedApart) << f.detail;
+          EXPECT_EQ(points[first + f.channel] % 1000, 250) << f.detail;
+          ++apart;
+        }
+      }
+    }
+  }
+  EXPECT_GT(apart, 0);
+}
+
+// One of them: 69.28125 MHz transmit, whose word tunes 69.28 MHz.
+TEST(DecodeEpromImage, TypedTextThatF5Rounds) {
+  const Image image = ImageOf(Table({"69.28125"}, {}));
+  const DecodeOutcome out = DecodeEpromImage(image);
+  ASSERT_TRUE(out.decoded);
+  EXPECT_EQ(out.decoded->list.TxFreq[0], ParseFreq("69.28125"));
+  ASSERT_EQ(out.decoded->findings.size(), 1u);
+  EXPECT_EQ(out.decoded->findings[0].note, DecodeNote::TunedApart);
+  EXPECT_EQ(out.decoded->findings[0].detail, "69.28125");
+  EXPECT_EQ(out.decoded->findings[0].tuned, "69.28");
+}
+
+// --zend-band names a band that cannot hold a transmit channel: the list
+// keeps one band where another holds them all, and each channel the band
+// named cannot hold is reported.
+TEST(DecodeEpromImage, TransmitBandNamedThatCannotHoldAChannel) {
+  struct Case {
+    const char* name;
+    ChannelTableRecord table;
+    int option;
+    std::vector<std::string> tx;
+    std::optional<int> band;
+    std::vector<int> outside;
+  };
+  const Case cases[] = {
+      {"412 fits both, 435 only 405-440", Table({"412", "435"}, {}), 3, {"412", "435"}, 2, {1}},
+      {"435 and 442 in no one band", Table({"435", "442"}, {}), 3, {"435", "442"}, {}, {0}},
+      {"the band named holds them", Table({"412", "450"}, {}), 3, {"452", "450"}, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodeOutcome out = DecodeEpromImage(ImageOf(c.table), c.option);
+    ASSERT_TRUE(out.decoded);
+    for (std::size_t n = 0; n < c.tx.size(); ++n)
+      EXPECT_EQ(out.decoded->list.TxFreq[n], ParseFreq(c.tx[n])) << n;
+    EXPECT_EQ(out.decoded->transmit.band, c.band);
+    std::vector<int> outside;
+    for (const DecodeFinding& f : out.decoded->findings) {
+      if (f.note != DecodeNote::OutsideNamed) continue;
+      outside.push_back(f.channel);
+      EXPECT_EQ(f.band, c.option);
+    }
+    EXPECT_EQ(outside, c.outside);
+  }
 }
 
 // The shortest decimal text of a frequency on either raster, in MHz.

@@ -45,6 +45,35 @@ def random_list(rng):
     return channels, bands[0]
 
 
+def intel_hex(image, base):
+    """Intel HEX of 16-byte records from base, with F5's end record."""
+    lines = []
+    for offset in range(0, len(image), 16):
+        address = base + offset
+        record = bytes([16, address >> 8 & 0xFF, address & 0xFF, 0]) + image[offset:offset + 16]
+        lines.append(":" + (record + bytes([-sum(record) & 0xFF])).hex().upper())
+    return ("\r\n".join(lines + [":00000001"]) + "\r\n").encode()
+
+
+def reverse_nibble(value):
+    return int("{:04b}".format(value & 15)[::-1], 2)
+
+
+def slot_word(slot_bytes, receive):
+    """(RefDivider, SwallowCount, MainDivider) of a slot."""
+    v = 0
+    for k, b in enumerate(slot_bytes):
+        v |= (reverse_nibble(b) if receive else b) << (4 * k)
+    return v >> 20, v >> 12 & 0x7F, v >> 2 & 0x3FF
+
+
+def packed(word, receive):
+    ref, swallow, main = word
+    v = (4 * main) % 4096 + 4096 * (swallow % 128) + (1 << 20) * (ref % 2048)
+    nibbles = [v >> (4 * k) & 15 for k in range(8)]
+    return bytes(reverse_nibble(n) if receive else n for n in nibbles)
+
+
 def slot(image, channel, receive):
     offset = 8 * channel + (0x400 if receive else 0)
     return image[offset:offset + 8]
@@ -130,13 +159,17 @@ class Forms(DecodeCase):
         lists = {}
         for name in ("f5.hex", "low.hex", "high.hex", "image.srec", "image.bin"):
             result = self.run_tool("decode", name, "-o", name + ".km3", UHF_BAND)
-            self.assertEqual(result.returncode, 0, (name, result.stderr))
+            # Its transmit channels span every band; one UHF channel is
+            # 439.5 MHz, which the band named cannot hold.
+            self.assertEqual(result.returncode, 1, (name, result.stderr))
+            self.assertIn(name + ": kanaal 9 zenden 439.5000 MHz: past niet in 440-470 MHz van "
+                          "--zend-band", result.stderr.decode().splitlines())
             lists[name] = self.read(name + ".km3")
             self.assertEqual(self.image_of(name + ".km3")[:0x800], image[:0x800], name)
         self.assertEqual(len(set(lists.values())), 1)
         named = self.run_tool("decode", "image.srec", "--format=srec", "-o", "named.km3",
                               UHF_BAND)
-        self.assertEqual(named.returncode, 0, named.stderr)
+        self.assertEqual(named.returncode, 1, named.stderr)
         self.assertEqual(self.read("named.km3"), lists["f5.hex"])
 
 
@@ -218,7 +251,13 @@ class Verify(DecodeCase):
         lines = result.stdout.decode().splitlines()
         self.assertEqual(len(lines), 2, lines)
         self.assertTrue(lines[0].startswith("testkanaal 3 zenden: lijst "), lines[0])
-        self.assertEqual(lines[1], "2 andere bytes verschillen, de eerste op offset 2000h")
+        self.assertEqual(lines[1], "2 andere bytes verschillen, de eerste op 2000h")
+        # As a HEX file at 8000h: the address the file holds, the offset beside it.
+        self.write("damaged.hex", intel_hex(damaged, 0x8000))
+        result = self.run_tool("verify", "list.km3", "damaged.hex")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[1],
+                         "2 andere bytes verschillen, de eerste op A000h (offset 2000h)")
 
     def test_unreadable_inputs(self):
         self.write("list.km3", list_bytes({0: ("150.0", "150.0")}))
@@ -232,6 +271,51 @@ class Verify(DecodeCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, b"")
                 self.assertTrue(result.stderr.decode().startswith(message), result.stderr)
+
+
+class WordsAndBands(DecodeCase):
+    def test_word_that_f5_never_writes(self):
+        # The receive word of 164.22 MHz with the main divider one lower and
+        # the swallow count M higher tunes the same frequency.
+        self.write("list.km3", list_bytes({0: ("150.0", "164.22")}))
+        image = bytearray(self.image_of("list.km3"))
+        ref, swallow, main = slot_word(slot(image, 0, True), True)
+        image[0x400:0x408] = packed((ref, swallow + 80, main - 1), True)
+        self.write("other.bin", bytes(image))
+        result = self.run_tool("decode", "other.bin", "-o", "back.km3")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("other.bin: kanaal 0 ontvangen 164.2200 MHz: woord wijkt af van wat F5 "
+                      "schrijft; de lijst geeft F5's woord", result.stderr.decode().splitlines())
+        result = self.run_tool("verify", "list.km3", "other.bin")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "kanaal 0 ontvangen: lijst 164.2200 MHz, dump 164.2200 MHz; woord lijst %s, dump %s"
+            % (" ".join("%02X" % b for b in slot(self.image_of("list.km3"), 0, True)),
+               " ".join("%02X" % b for b in image[0x400:0x408]))])
+
+    def test_typed_frequency_that_f5_rounds_comes_back_as_typed(self):
+        # 69.28125 takes the 5 kHz step: its word tunes 69.28 MHz.
+        self.write("list.km3", list_bytes({0: ("69.28125", "0"), 1: ("69.3", "0")}))
+        image = self.image_of("list.km3")
+        result = self.run_tool("decode", "list.km3.bin", "-o", "back.km3")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("list.km3.bin: kanaal 0 zenden: in de lijst 69.28125 MHz, waar F5 dit "
+                      "woord van maakt; het woord stemt af op 69.28 MHz",
+                      result.stderr.decode().splitlines())
+        self.assertEqual(self.read("back.km3"), self.read("list.km3"))
+        self.assertEqual(self.image_of("back.km3"), image)
+
+    def test_transmit_band_named_that_cannot_hold_a_channel(self):
+        # 412.0 reads in either UHF band, 435.0 only in 405-440.
+        self.write("list.km3", list_bytes({0: ("412.0", "0"), 1: ("435.0", "0")}))
+        self.image_of("list.km3")
+        result = self.run_tool("decode", "list.km3.bin", "--zend-band=440-470", "-o", "back.km3")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        lines = result.stderr.decode().splitlines()
+        self.assertIn("list.km3.bin: kanaal 1 zenden 435.0000 MHz: past niet in 440-470 MHz van "
+                      "--zend-band", lines)
+        self.assertIn("2 zendkanalen in 405-440 MHz", lines[0])
+        self.assertEqual(self.read("back.km3"), self.read("list.km3"))
 
 
 class Help(DecodeCase):
