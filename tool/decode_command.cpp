@@ -120,8 +120,8 @@ TestFilePairs ReadTestFilesHere() {
   TestFilePairs files;
   for (int i = 0; i < TestFileCount; ++i) {
     std::vector<ChannelPair> pairs;
-    if (ReadChannelPairs(FindListFile(TestFileNames[i]), pairs, ChannelCount,
-                         LongerFile::FirstPairs, ListAccess::ReadOnly) == ListFileRead::Ok)
+    if (ReadChannelPairsAt(FindListFile(TestFileNames[i]), pairs, ChannelCount,
+                           LongerFile::FirstPairs, ListAccess::ReadOnly) == ListFileRead::Ok)
       files[i] = std::move(pairs);
   }
   return files;

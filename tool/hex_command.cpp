@@ -158,9 +158,9 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   std::vector<ListImage> images;
   std::set<std::string> targets;
   for (const std::string& list : operands) {
-    const std::string target =
-        outDir ? *outDir + "/" + ListBaseName(list) + extension
-               : output.value_or(FindListFile(std::string("KM3712") + extension));
+    const std::string target = outDir   ? *outDir + "/" + ListBaseName(list) + extension
+                               : output ? *output
+                                        : FindListFile(std::string("KM3712") + extension);
     if (!targets.insert(target).second) {
       Report(list, "zou " + target + " schrijven, dat een andere lijst al krijgt");
       return ExitNotDone;

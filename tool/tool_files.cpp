@@ -138,11 +138,12 @@ bool ReadListArgument(const std::string& path, ChannelTableRecord& table) {
     return true;
   }
   std::vector<ChannelPair> pairs;
+  const std::string disk = FindGivenPath(path);
   const ListFileRead read =
-      ReadChannelPairs(path, pairs, ChannelCount, LongerFile::Invalid, ListAccess::ReadOnly);
+      ReadChannelPairsAt(disk, pairs, ChannelCount, LongerFile::Invalid, ListAccess::ReadOnly);
   const int error = errno;
   if (read != ListFileRead::Ok) {
-    Report(path, ReadProblem(path, read, error));
+    Report(path, ReadProblem(disk, read, error));
     return false;
   }
   table = ChannelTableRecord{};
@@ -159,10 +160,10 @@ TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& tabl
     const int needed = NeededTestFile(table, receive);
     if (needed < 0 || !set.paths[needed].empty()) continue;
     const std::string path = dir == "." ? TestFileNames[needed] : dir + "/" + TestFileNames[needed];
-    set.paths[needed] = FindListFile(path);
+    set.paths[needed] = FindGivenPath(path);
     TestChannelFile& file = set.files[needed];
-    file.read = ReadChannelPairs(path, file.pairs, ChannelCount, LongerFile::FirstPairs,
-                                 ListAccess::ReadWrite);
+    file.read = ReadChannelPairsAt(set.paths[needed], file.pairs, ChannelCount,
+                                   LongerFile::FirstPairs, ListAccess::ReadWrite);
     const int error = errno;
     if (file.read == ListFileRead::Missing) {
       set.problems[needed] = UnwritableTestFile(set.paths[needed], error);

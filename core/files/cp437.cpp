@@ -1,7 +1,9 @@
 #include "core/files/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -85,12 +87,31 @@ char32_t Cp437ToUnicode(std::uint8_t ch) {
 }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
-  if (ch == U' ') return 0x20;  // not the blank of 0x00
-  for (int b = 0; b < 256; ++b)
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(b)) == ch) return static_cast<std::uint8_t>(b);
-  for (const Alias& a : kAliases)
-    if (a.unicode == ch) return a.byte;
-  return std::nullopt;
+  // Every name of a directory goes through here, character by character:
+  // the table is turned round once and searched by halves.
+  struct Entry {
+    char32_t unicode;
+    std::uint8_t byte;
+  };
+  static const std::vector<Entry> reverse = [] {
+    std::vector<Entry> entries;
+    const auto add = [&](char32_t unicode, std::uint8_t byte) {
+      for (const Entry& e : entries)
+        if (e.unicode == unicode) return;  // the first byte that has it wins
+      entries.push_back({unicode, byte});
+    };
+    add(U' ', 0x20);  // not the blank of 0x00
+    for (int b = 0; b < 256; ++b)
+      add(Cp437ToUnicode(static_cast<std::uint8_t>(b)), static_cast<std::uint8_t>(b));
+    for (const Alias& a : kAliases) add(a.unicode, a.byte);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.unicode < b.unicode; });
+    return entries;
+  }();
+  const auto found = std::lower_bound(reverse.begin(), reverse.end(), ch,
+                                      [](const Entry& e, char32_t c) { return e.unicode < c; });
+  if (found == reverse.end() || found->unicode != ch) return std::nullopt;
+  return found->byte;
 }
 
 NarrowGlyph Cp437ToNarrow(std::uint8_t ch) {

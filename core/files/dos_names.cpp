@@ -54,6 +54,16 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t at, std::s
   return c;
 }
 
+bool PlainAscii(std::string_view part) {
+  return std::all_of(part.begin(), part.end(),
+                     [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
+}
+
+// Printable ASCII shows as it is in the code page.
+bool ShowsAsItIs(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -132,6 +142,9 @@ std::optional<std::string> FindEntry(const std::string& prefix, std::string_view
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    // Most names are plain ASCII and show as they are: no code page needed
+    // to tell that they differ.
+    if (ShowsAsItIs(name) && !SameIgnoringCase(name, shown)) continue;
     const std::string view = ShownName(name);
     if (!SameIgnoringCase(view, shown) || !Fits(prefix + name, kind)) continue;
     (DiskName(view) == name ? matches : standIns).push_back(name);
@@ -143,7 +156,11 @@ std::optional<std::string> FindEntry(const std::string& prefix, std::string_view
   return std::nullopt;
 }
 
-std::string FindOnDisk(std::string_view typed) {
+namespace {
+
+// Each part of the path found as FindEntry finds it; with asGiven, a part
+// that is not plain ASCII stands as it is.
+std::string FindPath(std::string_view typed, bool asGiven) {
   std::string disk;
   bool found = true;
   std::size_t start = 0;
@@ -156,16 +173,23 @@ std::string FindOnDisk(std::string_view typed) {
     const bool last = slash == std::string_view::npos;
     const std::string_view part =
         typed.substr(start, last ? std::string_view::npos : slash - start);
+    const bool verbatim = asGiven && !PlainAscii(part);
     std::optional<std::string> entry;
-    if (found && !part.empty() && part != "." && part != "..")
+    if (found && !verbatim && !part.empty() && part != "." && part != "..")
       entry = FindEntry(disk, part, last ? EntryKind::File : EntryKind::Folder);
-    if (!entry && !part.empty() && part != "." && part != "..") found = false;
-    disk += entry ? *entry : DiskName(part);
+    if (!entry && !verbatim && !part.empty() && part != "." && part != "..") found = false;
+    disk += entry ? *entry : verbatim ? std::string(part) : DiskName(part);
     if (last) return disk;
     disk += '/';
     start = slash + 1;
   }
 }
+
+}  // namespace
+
+std::string FindOnDisk(std::string_view typed) { return FindPath(typed, false); }
+
+std::string FindGivenPath(std::string_view given) { return FindPath(given, true); }
 
 std::vector<std::string> ListFileNames() {
   constexpr std::string_view kExtension = ".km3";

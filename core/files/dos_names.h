@@ -52,6 +52,11 @@ std::optional<std::string> FindEntry(const std::string& prefix, std::string_view
 // name as built, so that opening it fails or creates it there.
 std::string FindOnDisk(std::string_view typed);
 
+// A path given on the command line, as it stands on disk: a part with a
+// byte above 127 is taken as the bytes it is (the shell gave them so); a
+// plain ASCII part is found whatever its case, as FindOnDisk finds it.
+std::string FindGivenPath(std::string_view given);
+
 // The list files of the current directory as the load screen lists them:
 // ordinary files, not hidden, whose name ends in ".km3" in any case; shown
 // in capitals without the extension and sorted, so that the listing reads

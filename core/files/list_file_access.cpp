@@ -66,8 +66,13 @@ bool ListFileExists(const std::string& fullName) {
 
 ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<ChannelPair>& pairs,
                               std::size_t maxPairs, LongerFile longer, ListAccess access) {
+  return ReadChannelPairsAt(FindListFile(fullName), pairs, maxPairs, longer, access);
+}
+
+ListFileRead ReadChannelPairsAt(const std::string& diskPath, std::vector<ChannelPair>& pairs,
+                                std::size_t maxPairs, LongerFile longer, ListAccess access) {
   pairs.clear();
-  const int fd = OpenListFile(FindListFile(fullName), access);
+  const int fd = OpenListFile(diskPath, access);
   if (fd < 0) return ListFileRead::Missing;
   struct stat st;
   std::size_t pairCount = 0;

@@ -29,3 +29,7 @@ enum class ListAccess { ReadWrite, ReadOnly };
 ListFileRead ReadChannelPairs(const std::string& fullName, std::vector<ChannelPair>& pairs,
                               std::size_t maxPairs, LongerFile longer = LongerFile::Invalid,
                               ListAccess access = ListAccess::ReadWrite);
+
+// The same for a path on disk as it stands, looked up no further.
+ListFileRead ReadChannelPairsAt(const std::string& diskPath, std::vector<ChannelPair>& pairs,
+                                std::size_t maxPairs, LongerFile longer, ListAccess access);

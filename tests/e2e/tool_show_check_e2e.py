@@ -116,5 +116,48 @@ class StandardInput(ToolCase):
         self.assertEqual(self.read("plan.km3"), list_bytes({5: ("146.5", "146.5")}))
 
 
+class GivenNames(ToolCase):
+    """Names from the command line are opened as the bytes they are; only a
+    plain ASCII part is found whatever its case. Messages print them as
+    given, control characters escaped so that a finding stays one line."""
+
+    def test_names_with_bytes_above_127(self):
+        listed = self.read("four_bands.km3")
+        os.mkdir(self.path("jörg"))
+        os.mkdir(self.path("tëst"))
+        for name in ["VHF1TEST.KM3", "VHF2TEST.KM3", "UHFTEST.KM3"]:
+            os.rename(self.path(name), os.path.join(self.path("tëst"), name))
+        for name in ["café.km3", "jörg/klant.km3", b"caf\xe9.km3", "jörg/Klant.KM3"]:
+            with open(os.path.join(os.fsencode(self.dir), os.fsencode(name)), "wb") as f:
+                f.write(listed)
+        expected = self.run_tool("show", "four_bands.km3").stdout
+        for name in ["café.km3", "jörg/klant.km3", os.path.join(self.dir, "café.km3"),
+                     b"caf\xe9.km3", "FOUR_BANDS.km3", "jörg/KLANT.km3"]:
+            with self.subTest(name=name):
+                shown = self.run_tool("show", name)
+                self.assertEqual((shown.returncode, shown.stderr), (1, b""))
+                self.assertTrue(shown.stdout == expected)
+        missing = self.run_tool("show", "cafe\u0301.km3")
+        self.assertEqual(missing.stderr.decode(), "cafe\u0301.km3: bestaat niet\n")
+        made = self.run_tool("hex", "café.km3", "-o", "-", "--test-dir=tëst")
+        self.assertIn(b"testkanalen zenden VHF1TEST.KM3, ontvangen UHFTEST.KM3", made.stderr)
+        imported = self.run_tool("import", "-", "-o", "jörg/imp.km3",
+                                 input=b"kanaal,zenden,ontvangen\n1,146.5,146.5\n")
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        self.assertEqual(self.run_tool("show", "jörg/imp.km3").returncode, 0)
+
+    def test_control_characters_are_escaped(self):
+        name = "a\nb\tc\x01.km3"
+        with open(self.path(name), "wb") as f:
+            f.write(self.read("four_bands.km3"))
+        checked = self.run_tool("check", name, "weg\n.km3")
+        self.assertEqual(checked.returncode, 2)
+        lines = checked.stdout.decode().splitlines()
+        self.assertGreater(len(lines), 3)
+        for line in lines:
+            self.assertTrue(line.startswith("a\\nb\\tc\\x01.km3: "), line)
+        self.assertEqual(checked.stderr.decode(), "weg\\n.km3: bestaat niet\n")
+
+
 if __name__ == "__main__":
     run_tests("tool_show_check_e2e")
