@@ -203,6 +203,7 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
     return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
 
   const std::string& path = operands[0];
+  if (!DistinctOutputs({output.value_or("-"), testList.value_or("-")}, {path})) return ExitNotDone;
   EpromDump dump;
   if (!ReadDumpFile(path, format, dump)) return ExitNotDone;
   const DecodeOutcome outcome = DecodeEpromImage(dump.image, transmitBand);

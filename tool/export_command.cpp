@@ -53,7 +53,8 @@ int RunExport(const ToolCommand& command, const std::vector<std::string>& args) 
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   const std::string& list = operands[0];
   ChannelTableRecord table;
-  if (!ReadListArgument(list, table)) return ExitNotDone;
+  if (!DistinctOutputs({output.value_or("-")}, {list}) || !ReadListArgument(list, table))
+    return ExitNotDone;
 
   const CsvExport csv = chirp ? WriteChirpCsv(table, semicolon) : WritePlainCsv(table, semicolon);
   if (!WriteOutputs({{output.value_or("-"), csv.bytes}})) return ExitNotDone;

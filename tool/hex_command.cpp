@@ -75,11 +75,11 @@ struct ListImage {
   std::string summary;
 };
 
-// Builds one list's image and its output; false after a message when the
-// list is unusable.
+// Builds one list's image and writes it to its temporary file at once, so
+// that memory does not grow with the number of lists; false after a message
+// when the list is unusable or the output cannot be written.
 bool BuildOne(const std::string& list, const std::string& testDir, bool binary, EndRecordForm end,
-              std::string outputPath, std::vector<ToolOutput>& outputs,
-              std::vector<ListImage>& images) {
+              const std::string& outputPath, OutputBatch& outputs, std::vector<ListImage>& images) {
   ChannelTableRecord table;
   if (!ReadListArgument(list, table)) return false;
   const TestFileSet tests = ReadTestFiles(testDir, table);
@@ -95,13 +95,12 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
                                          "0, 0, 0");
   }
 
-  ToolOutput output;
-  output.path = std::move(outputPath);
-  if (binary)
-    output.bytes.assign(build.image.begin(), build.image.end());
-  else
-    output.bytes = HexFileContents(build.image, end);
-  outputs.push_back(std::move(output));
+  const bool written =
+      binary ? outputs.Add(outputPath,
+                           std::string_view(reinterpret_cast<const char*>(build.image.data()),
+                                            build.image.size()))
+             : outputs.Add(outputPath, HexFileContents(build.image, end));
+  if (!written) return false;
 
   said.summary = CountText(UsedChannels(table, false), "zendkanaal", "zendkanalen") + ", " +
                  CountText(UsedChannels(table, true), "ontvangkanaal", "ontvangkanalen") +
@@ -154,21 +153,30 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   if (outDir && !CheckDirectory(*outDir)) return ExitNotDone;
 
   const char* extension = binary ? ".bin" : ".hex";
-  std::vector<ToolOutput> outputs;
-  std::vector<ListImage> images;
-  std::set<std::string> targets;
+  std::vector<std::string> targets;
+  std::set<std::string> taken;
   for (const std::string& list : operands) {
-    const std::string target = outDir   ? *outDir + "/" + ListBaseName(list) + extension
-                               : output ? *output
-                                        : FindListFile(std::string("KM3712") + extension);
-    if (!targets.insert(target).second) {
-      Report(list, "zou " + target + " schrijven, dat een andere lijst al krijgt");
+    // The default output is looked up only when it is the output.
+    targets.push_back(outDir   ? *outDir + "/" + ListBaseName(list) + extension
+                      : output ? *output
+                               : FindListFile(std::string("KM3712") + extension));
+    if (!taken.insert(targets.back()).second) {
+      Report(list,
+             "zou " + MessageName(targets.back()) + " schrijven, dat een andere lijst al krijgt");
       return ExitNotDone;
     }
-    if (!BuildOne(list, testDir, binary, end, target, outputs, images)) return ExitNotDone;
   }
+  std::vector<std::string> inputs = operands;
+  for (const char* name : TestFileNames) inputs.push_back(testDir + "/" + name);
+  if (!DistinctOutputs(targets, inputs)) return ExitNotDone;
+
+  OutputBatch outputs;
+  std::vector<ListImage> images;
+  for (std::size_t i = 0; i < operands.size(); ++i)
+    if (!BuildOne(operands[i], testDir, binary, end, targets[i], outputs, images))
+      return ExitNotDone;
   // Warnings about images that were not written would only confuse.
-  if (!WriteOutputs(outputs)) return ExitNotDone;
+  if (!outputs.Commit()) return ExitNotDone;
   bool warned = false;
   for (const ListImage& image : images) {
     for (const auto& [file, text] : image.warnings) Report(file, text);

@@ -79,6 +79,7 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
   if (list == "-" && isatty(STDOUT_FILENO)) {
     return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
   }
+  if (!DistinctOutputs({list}, {csv})) return ExitNotDone;
   std::string bytes;
   if (!ReadWholeFile(csv, bytes, MaxCsvBytes, "een CSV-bestand met een lijst (ten hoogste 16 MB)"))
     return ExitNotDone;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/files/dos_names.h"
@@ -88,6 +89,14 @@ std::string UnwritableTestFile(const std::string& path, int error) {
 // Why a file cannot take the new contents, seen from outside.
 std::string WriteProblem(const std::string& path, int error) {
   struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    return "is een symbolische koppeling naar " +
+           MessageName(
+               std::string_view(target, length > 0 ? static_cast<std::size_t>(length) : 0)) +
+           ", dat niet bestaat";
+  }
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "is een map";
     if (!S_ISREG(st.st_mode)) return "is geen gewoon bestand";
@@ -227,29 +236,106 @@ bool StandardInputOnce(const ToolCommand& command, const std::vector<std::string
   return false;
 }
 
-bool WriteOutputs(const std::vector<ToolOutput>& outputs) {
-  std::vector<std::unique_ptr<SafeFile>> files;
-  for (const ToolOutput& output : outputs) {
-    files.push_back(std::make_unique<SafeFile>());
-    if (output.path == "-") continue;
-    errno = 0;
-    if (!files.back()->Open(output.path) || !files.back()->Write(output.bytes)) {
-      const int error = errno;
-      Report(output.path, "kan niet worden geschreven: " + WriteProblem(output.path, error));
-      return false;  // the files opened so far are dropped: nothing written
-    }
+struct OutputBatch::Pending {
+  std::string path;
+  SafeFile file;
+};
+
+OutputBatch::OutputBatch() = default;
+OutputBatch::~OutputBatch() = default;
+
+bool OutputBatch::Add(const std::string& path, std::string_view bytes) {
+  if (path == "-") {
+    standardOutput_.append(bytes);
+    toStandardOutput_ = true;
+    return true;
   }
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (outputs[i].path == "-") {
-      if (!WriteStandardOutput(outputs[i].bytes)) return false;
+  const std::string dir = DirectoryOf(path);
+  if (std::find(cleanedDirs_.begin(), cleanedDirs_.end(), dir) == cleanedDirs_.end()) {
+    RemoveStaleTemporaries(dir);
+    cleanedDirs_.push_back(dir);
+  }
+  files_.push_back(std::unique_ptr<Pending>(new Pending{path, SafeFile()}));
+  Pending* pending = files_.back().get();
+  errno = 0;
+  if (!pending->file.Open(path) || !pending->file.Write(bytes) || !pending->file.Prepare()) {
+    Report(path, "kan niet worden geschreven: " + WriteProblem(path, errno));
+    for (const auto& p : files_) p->file.Abort();
+    return false;
+  }
+  return true;
+}
+
+bool OutputBatch::Commit() {
+  std::string replaced;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    errno = 0;
+    if (files_[i]->file.Finish()) {
+      replaced += (replaced.empty() ? "" : ", ") + MessageName(files_[i]->path);
       continue;
     }
-    errno = 0;
-    if (!files[i]->Commit()) {
-      Report(outputs[i].path,
-             "kan niet worden geschreven: " + WriteProblem(outputs[i].path, errno));
+    const int error = errno;
+    std::string notReplaced;
+    for (std::size_t k = i; k < files_.size(); ++k) {
+      files_[k]->file.Abort();
+      notReplaced += (notReplaced.empty() ? "" : ", ") + MessageName(files_[k]->path);
+    }
+    Report(files_[i]->path, "kan niet worden geschreven: " + WriteProblem(files_[i]->path, error) +
+                                (replaced.empty() ? std::string()
+                                                  : "; wel vervangen: " + replaced +
+                                                        "; niet vervangen: " + notReplaced));
+    return false;
+  }
+  // Standard output last: a file that cannot take its name leaves nothing
+  // printed.
+  if (toStandardOutput_ && !WriteStandardOutput(standardOutput_)) {
+    if (!replaced.empty()) Report(StandardOutputName, "wel vervangen: " + replaced);
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutputs(const std::vector<ToolOutput>& outputs) {
+  OutputBatch batch;
+  for (const ToolOutput& output : outputs)
+    if (!batch.Add(output.path, output.bytes)) return false;
+  return batch.Commit();
+}
+
+namespace {
+
+// The same file for the system: its device and inode where it exists, else
+// its folder resolved and its name.
+std::string FileKey(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0)
+    return "i" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  const std::string dir = DirectoryOf(path);
+  char* real = realpath(dir.c_str(), nullptr);
+  std::string key = "p" + std::string(real ? real : dir) + "/" +
+                    path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::free(real);
+  return key;
+}
+
+}  // namespace
+
+bool DistinctOutputs(const std::vector<std::string>& outputs,
+                     const std::vector<std::string>& inputs) {
+  std::vector<std::pair<std::string, const std::string*>> seen;
+  for (const std::string& input : inputs)
+    if (input != "-") seen.emplace_back(FileKey(FindGivenPath(input)), nullptr);
+  for (const std::string& output : outputs) {
+    if (output == "-") continue;
+    const std::string key = FileKey(output);
+    for (const auto& [other, name] : seen) {
+      if (other != key) continue;
+      Report(output, name ? "is hetzelfde bestand als " + MessageName(*name) +
+                                ": twee uitvoeren kunnen niet in een bestand"
+                          : "is ook de invoer: kies een ander uitvoerbestand");
       return false;
     }
+    seen.emplace_back(key, &output);
   }
   return true;
 }

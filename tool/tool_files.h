@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,13 +56,44 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limi
 // standard input can be read once.
 bool StandardInputOnce(const ToolCommand& command, const std::vector<std::string>& inputs);
 
+// False after a message when an output names the same file as another
+// output or as an input (the same device and inode, or the same path once
+// resolved): checked before anything is read. "-" is no file here.
+bool DistinctOutputs(const std::vector<std::string>& outputs,
+                     const std::vector<std::string>& inputs);
+
+// The outputs of one command, written whole or not at all: each goes to a
+// temporary file as soon as its bytes are known, is synced and closed (no
+// descriptor stays open, whatever their number); Commit writes standard
+// output, then gives every file its name. Until then every existing file
+// stays as it was. Stale temporary files of this program in an output's
+// directory, left by a process that was killed, are removed first.
+class OutputBatch {
+ public:
+  OutputBatch();
+  OutputBatch(const OutputBatch&) = delete;
+  OutputBatch& operator=(const OutputBatch&) = delete;
+  ~OutputBatch();
+
+  // False after a message; then nothing is replaced.
+  bool Add(const std::string& path, std::string_view bytes);
+  // False after a message that says which files were replaced and which not.
+  bool Commit();
+
+ private:
+  struct Pending;
+  std::vector<std::unique_ptr<Pending>> files_;
+  std::vector<std::string> cleanedDirs_;
+  std::string standardOutput_;
+  bool toStandardOutput_ = false;
+};
+
 struct ToolOutput {
   std::string path;  // "-" for standard output
   std::string bytes;
 };
 
-// Every output goes to a temporary file first; only when all are complete do
-// they take their names, so a failure leaves every existing file as it was.
+// The outputs through one OutputBatch.
 bool WriteOutputs(const std::vector<ToolOutput>& outputs);
 
 // "LIST" of "dir/LIST.km3", whatever the case of the extension.

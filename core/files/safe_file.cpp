@@ -75,11 +75,21 @@ std::string HostName() {
   return host;
 }
 
-std::string TemporaryPrefix(const std::string& path) {
+// The temporary's name for path with its suffix: ".NAME" + kMarker +
+// "PID@HOST~" + suffix. Where that is longer than the directory takes, NAME
+// is cut: the marker, the process and the suffix keep it unique and
+// recognisable for the clean-up.
+std::string TemporaryName(const std::string& path, std::string_view suffix) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  return dir + "." + BaseOf(path) + std::string(kMarker) + std::to_string(getpid()) + "@" +
-         HostName() + "~";
+  const std::string tail = std::string(kMarker) + std::to_string(getpid()) + "@" + HostName() +
+                           "~" + std::string(suffix);
+  std::string base = BaseOf(path);
+  const long longest = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+  if (1 + base.size() + tail.size() > limit)
+    base.resize(limit > tail.size() + 2 ? limit - tail.size() - 1 : 1);
+  return dir + "." + base + tail;
 }
 
 mode_t Umask() {
@@ -147,7 +157,7 @@ bool SafeFile::Open(const std::string& path, mode_t createMode, bool mayReplace)
   named_ = fd_ < 0;
   if (named_) {
     if (!StepRuns(SaveStep::CreateNamed)) return false;
-    std::string temporary = TemporaryPrefix(path_) + "XXXXXX";
+    std::string temporary = TemporaryName(path_, "XXXXXX");
     fd_ = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd_ < 0) return false;
     temporary_ = temporary;
@@ -177,13 +187,26 @@ bool SafeFile::Write(const void* data, std::size_t size) {
   return true;
 }
 
-bool SafeFile::Commit() {
+bool SafeFile::Commit() { return Prepare() && Finish(); }
+
+bool SafeFile::Prepare() {
   if (fd_ < 0) return false;
   if (!StepRuns(SaveStep::Sync) || fdatasync(fd_) != 0 ||
-      (!named_ && !LinkUnnamed() && !CopyIntoNamed()) || !CloseAndRename()) {
+      (!named_ && !LinkUnnamed() && !CopyIntoNamed()) || !CloseNamed()) {
     Abort();
     return false;
   }
+  return true;
+}
+
+bool SafeFile::Finish() {
+  if (fd_ >= 0 || temporary_.empty()) return false;
+  if (!StepRuns(SaveStep::Rename) || !MoveIntoPlace(temporary_, path_, mayReplace_)) {
+    Abort();
+    return false;
+  }
+  temporary_.clear();
+  SyncDirectory(dir_);
   return true;
 }
 
@@ -201,7 +224,7 @@ bool SafeFile::LinkUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = TemporaryPrefix(path_) + "L" + std::to_string(++serial);
+    std::string temporary = TemporaryName(path_, "L" + std::to_string(++serial));
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporary_ = temporary;
       return true;
@@ -215,7 +238,7 @@ bool SafeFile::LinkUnnamed() {
 // named one after all.
 bool SafeFile::CopyIntoNamed() {
   if (!StepRuns(SaveStep::CreateNamed)) return false;
-  std::string temporary = TemporaryPrefix(path_) + "XXXXXX";
+  std::string temporary = TemporaryName(path_, "XXXXXX");
   const int out = mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) return false;
   temporary_ = temporary;
@@ -227,18 +250,14 @@ bool SafeFile::CopyIntoNamed() {
   return copied;
 }
 
-bool SafeFile::CloseAndRename() {
+bool SafeFile::CloseNamed() {
   bool closed = false;
   if (StepRuns(SaveStep::Close))
     closed = close(fd_) == 0;  // a failed close has let the descriptor go as well
   else
     close(fd_);
   fd_ = -1;
-  if (!closed || !StepRuns(SaveStep::Rename) || !MoveIntoPlace(temporary_, path_, mayReplace_))
-    return false;
-  temporary_.clear();
-  SyncDirectory(dir_);
-  return true;
+  return closed;
 }
 
 bool WriteFileSafely(const std::string& path, const void* data, std::size_t size, mode_t createMode,

@@ -48,8 +48,13 @@ class SafeFile {
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Flushes the contents to disk and gives them the file's name. False on
-  // any failure, the old file then whole.
+  // any failure, the old file then whole. The same as Prepare, then Finish.
   bool Commit();
+  // The contents flushed to disk under the temporary's name, and the file
+  // closed: many can wait so, with no descriptor held, for Finish.
+  bool Prepare();
+  // After Prepare: the file takes its name.
+  bool Finish();
   // Drops the new version; the old file stays.
   void Abort();
 
@@ -57,7 +62,7 @@ class SafeFile {
   bool TakeLook(int fd) const;
   bool LinkUnnamed();
   bool CopyIntoNamed();
-  bool CloseAndRename();
+  bool CloseNamed();
   bool StepRuns(SaveStep step) const { return check_ == nullptr || check_(step); }
 
   SaveStepCheck check_;

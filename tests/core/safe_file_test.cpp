@@ -77,6 +77,37 @@ TEST_F(SafeFileTest, WrittenInPiecesEveryWay) {
   }
 }
 
+// A name the file system takes is written, however long: a temporary name
+// that would not fit is cut, and a killed writer's one is still known as
+// the program's for the clean-up.
+TEST_F(SafeFileTest, LongestNamesEveryWay) {
+  for (const std::size_t length : {240u, 255u}) {
+    const std::string name(length, 'n');
+    for (bool (*hook)(SaveStep) : {+[](SaveStep) { return true; }, NoUnnamedFile, NoLink}) {
+      EXPECT_TRUE(WriteFileSafely(name, "new", 3, 0666, true, hook)) << length;
+      EXPECT_EQ(Get(name), "new");
+      EXPECT_EQ(Entries(), std::set<std::string>{name});
+      fs::remove(dir_ / name);
+    }
+  }
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string name(255, 'n');
+  EXPECT_EXIT(
+      {
+        SafeFile file(NamedAndKillAtSecondWrite);
+        if (file.Open(name))
+          for (;;) file.Write("record\r\n");
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  const std::set<std::string> left = Entries();
+  ASSERT_EQ(left.size(), 1u);
+  long pid = 0;
+  std::string host;
+  EXPECT_LE(left.begin()->size(), 255u);
+  EXPECT_TRUE(ParseTemporaryName(*left.begin(), pid, host)) << *left.begin();
+  EXPECT_EQ(RemoveStaleTemporaries(dir_.string()), 1);
+}
+
 TEST_F(SafeFileTest, AbortAndDestructionKeepTheOldFile) {
   Put("OUT.hex", "old");
   for (bool (*hook)(SaveStep) : {+[](SaveStep) { return true; }, NoUnnamedFile}) {

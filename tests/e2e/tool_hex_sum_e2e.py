@@ -222,6 +222,141 @@ class ReadOnlyTestFileAsF5(unittest.TestCase):
                 self.assertEqual((verified.returncode, verified.stdout), (1, b"gelijk\n"))
 
 
+class Outputs(ToolCase):
+    """Outputs written whole or not at all, whatever their names and number."""
+
+    def lists(self, count):
+        names = ["l%04d.km3" % n for n in range(count)]
+        for name in names:
+            shutil.copy(self.path("four_bands.km3"), self.path(name))
+        return names
+
+    def test_an_output_that_is_another_or_an_input(self):
+        self.run_tool("hex", "four_bands.km3", "-o", "d.hex")
+        self.write("plan.csv", b"kanaal,zenden,ontvangen\n")
+        os.symlink("four_bands.km3", self.path("link.km3"))
+        cases = [
+            (["hex", "four_bands.km3", "-o", "four_bands.km3"],
+             "four_bands.km3: is ook de invoer: kies een ander uitvoerbestand"),
+            (["hex", "four_bands.km3", "-o", "./VHF1TEST.KM3"],
+             "./VHF1TEST.KM3: is ook de invoer: kies een ander uitvoerbestand"),
+            (["decode", "d.hex", "--zend-band=405-440", "-o", "same.km3",
+              "--test-list=./same.km3"],
+             "./same.km3: is hetzelfde bestand als same.km3: twee uitvoeren kunnen niet in een "
+             "bestand"),
+            (["decode", "d.hex", "-o", "d.hex"], "d.hex: is ook de invoer: kies een ander uitvoerbestand"),
+            (["export", "link.km3", "-o", "four_bands.km3"],
+             "four_bands.km3: is ook de invoer: kies een ander uitvoerbestand"),
+            (["import", "plan.csv", "-o", "./plan.csv"],
+             "./plan.csv: is ook de invoer: kies een ander uitvoerbestand"),
+        ]
+        before = listing(self.dir)
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = self.run_tool(*args)
+                self.assertEqual((result.returncode, result.stderr.decode()), (2, message + "\n"))
+                self.assertEqual(listing(self.dir), before)
+
+    def test_names_of_up_to_255_bytes(self):
+        os.mkdir(self.path("uit"))
+        for length in (240, 251, 255):
+            with self.subTest(length=length):
+                name = "a" * (length - 4) + ".hex"
+                self.assertEqual(self.run_tool("hex", "four_bands.km3", "-o", name).returncode, 1)
+                self.assertTrue(self.read(name) == self.golden())
+                os.remove(self.path(name))
+                listed = "b" * (length - 4) + ".km3"
+                shutil.copy(self.path("four_bands.km3"), self.path(listed))
+                made = self.run_tool("hex", listed, "--out-dir=uit")
+                self.assertEqual(made.returncode, 1, made.stderr)
+                self.assertEqual(os.listdir(self.path("uit")), ["b" * (length - 4) + ".hex"])
+                shutil.rmtree(self.path("uit"))
+                os.mkdir(self.path("uit"))
+                os.remove(self.path(listed))
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         sorted(TEST_FILES + ["four_bands.km3", "uit"]))
+
+    def test_a_dangling_link_as_output(self):
+        os.symlink("weg/nergens.hex", self.path("uit.hex"))
+        self.addCleanup(os.remove, self.path("uit.hex"))  # before the clean-up follows links
+        result = self.run_tool("hex", "four_bands.km3", "-o", "uit.hex")
+        self.assertEqual((result.returncode, result.stderr.decode()), (2,
+            "uit.hex: kan niet worden geschreven: is een symbolische koppeling naar "
+            "weg/nergens.hex, dat niet bestaat\n"))
+
+    def test_more_lists_than_open_files(self):
+        names = self.lists(60)
+        os.mkdir(self.path("uit"))
+        result = subprocess.run(
+            [tool_path(), "hex", *names, "--out-dir=uit"], cwd=self.dir, capture_output=True,
+            timeout=120,
+            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (24, 24)))
+        self.assertEqual(result.returncode, 1, result.stderr[-300:])
+        self.assertEqual(len(os.listdir(self.path("uit"))), 60)
+        self.assertTrue(self.read("uit/l0059.hex") == self.golden())
+
+    def peak_kilobytes(self, names):
+        shutil.rmtree(self.path("uit"), ignore_errors=True)
+        os.mkdir(self.path("uit"))
+        # A sanitizer's quarantine would keep what the program frees.
+        env = dict(os.environ, ASAN_OPTIONS="quarantine_size_mb=0:detect_leaks=0")
+        tool = subprocess.Popen([tool_path(), "hex", *names, "--out-dir=uit"], cwd=self.dir,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        _, status, usage = os.wait4(tool.pid, 0)
+        tool.returncode = os.waitstatus_to_exitcode(status)
+        self.assertEqual(tool.returncode, 1)
+        return usage.ru_maxrss
+
+    def test_out_dir_memory_does_not_grow_with_the_lists(self):
+        # Each image goes to its temporary file as soon as it is built.
+        names = self.lists(1000)
+        few, many = self.peak_kilobytes(names[:10]), self.peak_kilobytes(names)
+        self.assertEqual(len(os.listdir(self.path("uit"))), 1000)
+        self.assertLess(many - few, 4096, (few, many))
+
+    def test_stale_temporaries_of_a_killed_run_are_removed(self):
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        host = os.uname().nodename
+        stale = ".KM3712.hex.km3712-%d@%s~L1" % (gone.pid, host)
+        alive = ".KM3712.hex.km3712-%d@%s~L1" % (os.getpid(), host)
+        other = ".KM3712.hex.km3712-%d@elders~L1" % gone.pid
+        for name in (stale, alive, other):
+            self.write(name, b"half")
+        self.assertEqual(self.run_tool("hex", "four_bands.km3").returncode, 1)
+        left = set(os.listdir(self.dir))
+        self.assertNotIn(stale, left)
+        self.assertTrue({alive, other} <= left)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to mount")
+    def test_a_rename_that_fails_says_what_was_replaced(self):
+        # Every image is complete and synced before the first takes its
+        # name; a name that still cannot be taken (here a mount point) is
+        # said, with the files that were replaced and those that were not.
+        names = self.lists(3)
+        os.mkdir(self.path("uit"))
+        for n in range(3):
+            self.write("uit/l%04d.hex" % n, b"oud\r\n")
+        self.write("vast", b"vast")
+        busy = self.path("uit/l0001.hex")
+        if subprocess.run(["mount", "--bind", self.path("vast"), busy]).returncode != 0:
+            self.skipTest("cannot bind-mount")
+        self.addCleanup(subprocess.run, ["umount", busy])
+        result = self.run_tool("hex", *names, "--out-dir=uit")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.decode(),
+                         "uit/l0001.hex: kan niet worden geschreven: is bezet; wel vervangen: "
+                         "uit/l0000.hex; niet vervangen: uit/l0001.hex, uit/l0002.hex\n")
+        self.assertTrue(self.read("uit/l0000.hex") == self.golden())
+        self.assertEqual(self.read("uit/l0002.hex"), b"oud\r\n")
+        self.assertEqual(sorted(os.listdir(self.path("uit"))),
+                         ["l0000.hex", "l0001.hex", "l0002.hex"])
+
+    def golden(self):
+        with open(fixture_path("four_bands.hex"), "rb") as f:
+            return f.read()
+
+
 class BadInput(ToolCase):
     """Each bad input: its message, status 2, and nothing written."""
 
