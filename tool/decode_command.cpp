@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "Leest een EPROM-dump terug tot de kanaallijst waarmee het EPROM gemaakt is:\n"
     "elk kanaal per richting uit zijn synthesizerwoord, als de frequentie die een\n"
     "technicus intikt (145.5125). De lijst laadt met F3 als elke andere.\n"
+    "DUMP - is standaardinvoer.\n"
     "\n";
 
 std::string Notes() {

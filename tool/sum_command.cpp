@@ -8,6 +8,7 @@
 #include "tool/image_input.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"
+#include "tool/tool_files.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr const char* kUsage =
     "dit programma, standaard Intel HEX, Motorola S-record, binaire beelden van\n"
     "32768 bytes en de andere formaten van de SRecord-bibliotheek, met de\n"
     "gegevens op 8000h-FFFFh of op 0000h-7FFFh; bytes zonder record tellen als FFh.\n"
+    "BESTAND - is standaardinvoer.\n"
     "\n";
 
 std::string Notes() {
@@ -37,6 +39,7 @@ int RunSum(const ToolCommand& command, const std::vector<std::string>& args) {
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  if (!StandardInputOnce(command, operands)) return ExitNotDone;
   const std::string_view format = ChosenDumpFormat(formatChosen);
   bool failed = false;
   for (const std::string& path : operands) {
@@ -46,7 +49,7 @@ int RunSum(const ToolCommand& command, const std::vector<std::string>& args) {
       continue;
     }
     const EpromBytes& image = dump.image;
-    PrintLine(path + ": som " + Hex16(ImageSum16(image)) + ", CRC-32 " +
+    PrintLine(MessageName(path) + ": som " + Hex16(ImageSum16(image)) + ", CRC-32 " +
               Hex32(Crc32(image.data(), image.size())));
   }
   return failed ? ExitNotDone : ExitClean;

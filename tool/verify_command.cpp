@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "en die van de dump, dan de testkanalen die verschillen, en het aantal andere\n"
     "bytes dat verschilt met het eerste adres (zoals de dump het heeft, met de\n"
     "offset in het beeld erbij). Waar beide frequenties gelijk lijken, ook beide\n"
-    "woorden in hexadecimaal.\n"
+    "woorden in hexadecimaal. DUMP - is standaardinvoer.\n"
     "\n";
 
 std::string Notes() {
@@ -102,6 +102,7 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  if (!StandardInputOnce(command, operands)) return ExitNotDone;
   const std::string_view format = ChosenDumpFormat(formatChosen);
   const std::string testDir = testDirGiven.value_or(".");
   if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;

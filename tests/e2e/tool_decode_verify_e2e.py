@@ -12,7 +12,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 
-from harness import fixture_path, run_tests
+from harness import fixture_path, run_tests, tool_path
 from tool_case import ToolCase, image_of_hex, list_bytes
 
 BANDS = [(68, 88), (146, 174), (405, 440), (440, 470)]
@@ -316,6 +316,40 @@ class WordsAndBands(DecodeCase):
                       "--zend-band", lines)
         self.assertIn("2 zendkanalen in 405-440 MHz", lines[0])
         self.assertEqual(self.read("back.km3"), self.read("list.km3"))
+
+
+class StandardInput(DecodeCase):
+    def run_with_input(self, data, *args):
+        return subprocess.run([tool_path(), *args], cwd=self.dir, input=data,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+    def test_dash_reads_the_dump_from_standard_input(self):
+        with open(fixture_path("four_bands.hex"), "rb") as f:
+            golden = f.read()
+        self.write("list.km3", list_bytes({0: ("150.0", "160.0")}))
+        image = self.image_of("list.km3")
+        result = self.run_with_input(golden, "sum", "-")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(result.stdout.decode().startswith("standaardinvoer: som "), result.stdout)
+        result = self.run_with_input(golden, "decode", "-", "-o", "back.km3", UHF_BAND)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        for line in result.stderr.decode().splitlines():
+            self.assertTrue(line.startswith("standaardinvoer: "), line)
+        result = self.run_with_input(image, "verify", "list.km3", "-")
+        self.assertEqual((result.returncode, result.stdout), (0, b"gelijk\n"), result.stderr)
+        for args, data, message in (
+                (["sum", "-"], b"geen record\n:00000001\n", "standaardinvoer: formaat niet "
+                 "herkend; noem het met --format"),
+                (["decode", "--format=hex", "-"], b"geen record\n:00000001\n",
+                 "standaardinvoer: regel 1: geen record: de regel begint niet met ':'"),
+                (["verify", "-", "-"], image,
+                 "km3712-tool verify: standaardinvoer kan maar een keer worden gelezen"),
+                (["sum", "-", "-"], image,
+                 "km3712-tool sum: standaardinvoer kan maar een keer worden gelezen")):
+            with self.subTest(args):
+                result = self.run_with_input(data, *args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr.decode().splitlines()[0], message)
 
 
 class Help(DecodeCase):
