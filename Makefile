@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 CONFIGURE_RELEASE := cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKM_TESTS=OFF >/dev/null
 BUILD_RELEASE := cmake --build $(RELEASE) -j $(JOBS) --target km3712 km3712-tool
 
-.PHONY: run test setup setup-deb setup-test configure-release build install deb clean format
+.PHONY: run test setup setup-deb setup-test configure-release build install uninstall deb clean format
 
 # Each use installs its own set of packages: running needs far less than testing.
 setup:
@@ -34,6 +34,12 @@ run: build
 install: configure-release
 	cmake --build $(RELEASE) -j $(JOBS)
 	cmake --install $(RELEASE) --prefix $(PREFIX) --strip
+
+# Exactly what the last `make install` from this tree put in place: the files
+# its manifest lists (under the same DESTDIR, if it had one), and the
+# project's own folders once empty.
+uninstall:
+	@bash scripts/uninstall.sh $(RELEASE)/install_manifest.txt
 
 deb: setup-deb
 	@bash scripts/build_deb.sh $(DEB) $(JOBS)

@@ -77,7 +77,9 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  echo "km3712 ($name) needs these Debian packages. Install them with:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+  # The command root runs above, less its quiet flags: a minimal system may
+  # have no sudo, and the packages need none of their recommendations.
+  echo "km3712 ($name) needs these Debian packages. Install them as root with:" >&2
+  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi

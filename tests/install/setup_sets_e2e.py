@@ -173,7 +173,7 @@ class WhatTheScriptSays(unittest.TestCase):
     def missing(self, name):
         return [p for p in package_set(name) if p not in ("make", "cmake")]
 
-    def test_a_user_gets_one_line_of_what_is_missing(self):
+    def test_a_user_gets_the_command_root_would_run(self):
         for name in ["run", "deb", "test"]:
             with self.subTest(set=name):
                 done = self.setup(1000, name)
@@ -181,8 +181,15 @@ class WhatTheScriptSays(unittest.TestCase):
                 self.assertEqual(done.stdout, "")
                 lines = done.stderr.splitlines()
                 self.assertEqual(len(lines), 2)
-                self.assertEqual(lines[1], "  sudo apt-get install " + " ".join(self.missing(name)))
+                self.assertIn("as root", lines[0])
+                self.assertEqual(lines[1], "  apt-get install --no-install-recommends " + " ".join(self.missing(name)))
                 self.assertFalse(os.path.exists(self.log))
+                # What root runs, less its quiet flags.
+                self.assertEqual(self.setup(0, name).returncode, 0)
+                with open(self.log) as f:
+                    root_install = f.read().splitlines()[-1]
+                os.remove(self.log)
+                self.assertEqual(lines[1], "  apt-get " + root_install.replace(" -y -qq", ""))
 
     def test_root_installs_what_is_missing_and_says_so(self):
         for name in ["run", "test"]:
