@@ -38,7 +38,8 @@ int RunTool(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   int status = ExitClean;
-  const std::string_view first = args.empty() ? "" : args[0];
+  // Both arms a view: with "" the arm would be a temporary std::string.
+  const std::string_view first = args.empty() ? std::string_view() : std::string_view(args[0]);
   if (args.empty()) {
     PrintOverview(stderr);
     return ExitNotDone;
