@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "channels/channel_table.h"
 #include "console/console.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kMessagePause = 2000;
 constexpr int kWindowColumns = 77;  // the main menu's inner window
 constexpr int kDotsPerRow = kWindowColumns;
-constexpr int kRecordsPerDot = 16;
+constexpr int kRecordsPerRun = 16;  // the records between two dots
 constexpr const char* kHexFileName = "KM3712.hex";
 
 // Waits for a key and reads it whole, the scan code of an extended key too.
@@ -69,29 +70,25 @@ void Transferred() {
   Write("Overgedragen . . .");
 }
 
-// Choice 1. The records go out in runs of 16, each run ending with the
-// record after which its dot stands. The file takes the place of the old
-// one only once it is complete, so a failure never leaves a broken file.
+// Choice 1. The records go out in runs, each ending with the record after
+// which its dot stands. The file takes the place of the old one only once it
+// is complete, so a failure never leaves a broken file.
 void WriteHexFile() {
   int dots = 0;
-  SafeFile file(ScreenSaveSteps);
-  bool ok = file.Open(FindListFile(kHexFileName));
+  SafeFile file;
   std::string pending;
-  pending.reserve(kRecordsPerDot * 45);
-  for (int k = 0; ok && k < HexRecordCount; ++k) {
-    pending += DataRecord(EpromImage, k);
-    pending += "\r\n";
-    if (k % kRecordsPerDot == 0) {
-      ok = file.Write(pending);
-      pending.clear();
-      if (ok) WriteDot(dots);
-    }
-  }
-  if (ok) {
-    pending += EndRecord;
-    pending += "\r\n";
-    ok = file.Write(pending) && file.Commit();
-  }
+  pending.reserve(kRecordsPerRun * (DataRecordLength + 2));
+  bool ok = file.Open(FindListFile(kHexFileName)) &&
+            StreamHexRecords(EpromImage, "\r\n", EndRecordForm::Short,
+                             [&](std::string_view record, bool dot) {
+                               pending += record;
+                               if (!dot) return true;
+                               if (!file.Write(pending)) return false;
+                               pending.clear();
+                               WriteDot(dots);
+                               return true;
+                             }) &&
+            file.Write(pending) && file.Commit();
   if (!ok) {
     ReportFailure(dots,
                   std::string(kHexFileName) + " kan niet worden geschreven. - Druk een toets");
@@ -118,11 +115,13 @@ bool SendToProgrammer(bool model201) {
   try {
     SerialSession port;
     StartProgrammer(model201);
-    for (int k = 0; k < HexRecordCount; ++k) {
-      SendText(DataRecord(EpromImage, k) + "\r");
-      if (k % kRecordsPerDot == 0) WriteDot(dots);
-    }
-    SendText(std::string(EndRecord) + "\r");
+    // A record at a time: the line takes at most 80 characters per text.
+    StreamHexRecords(EpromImage, "\r", EndRecordForm::Short,
+                     [&](std::string_view record, bool dot) {
+                       SendText(record);
+                       if (dot) WriteDot(dots);
+                       return true;
+                     });
     // "Overgedragen" once the stream has left, not when it is queued.
     DrainSerialPort();
     Transferred();

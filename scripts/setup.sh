@@ -13,6 +13,7 @@ run_packages=(
   libncurses-dev
   libcups2-dev
   libsrecord-dev libboost-dev
+  zlib1g-dev
 )
 
 # Building the .deb: dpkg-shlibdeps (in dpkg-dev) computes Depends; CPack finds

@@ -1,72 +1,101 @@
 #include "core/image/hex_stream.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace {
 
 constexpr int kRecordBytes = 16;
 constexpr int kBaseAddress = 0x8000;
+constexpr int kRecordsPerDot = 256 / kRecordBytes;
+constexpr std::string_view kDigits = "0123456789ABCDEF";
 
-void AppendByte(std::string& text, int value) {
-  text += HexDigit(value >> 4);
-  text += HexDigit(value & 0xF);
+// The two digits of every byte, high digit first: one copy per byte.
+constexpr auto kBytePairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (int v = 0; v < 256; ++v) pairs[v] = {kDigits[v >> 4], kDigits[v & 0xF]};
+  return pairs;
+}();
+
+char* PutByte(char* out, int value) {
+  std::memcpy(out, kBytePairs[value & 0xFF].data(), 2);
+  return out + 2;
+}
+
+std::string_view EndRecordText(EndRecordForm end) {
+  return end == EndRecordForm::Standard ? StandardEndRecord : EndRecord;
+}
+
+// Records first to last-1, each followed by the line end, at out.
+char* PutRecords(const EpromBytes& image, int first, int last, std::string_view lineEnd,
+                 char* out) {
+  for (int k = first; k < last; ++k) {
+    out = PutDataRecord(image, k, out);
+    out = std::copy(lineEnd.begin(), lineEnd.end(), out);
+  }
+  return out;
 }
 
 }  // namespace
 
 char HexDigit(int value) {
   if (value < 0 || value > 15) throw HexDigitError{value};
-  return "0123456789ABCDEF"[value];
+  return kDigits[value];
 }
 
-std::string DataRecord(const EpromBytes& image, int k) {
+char* PutDataRecord(const EpromBytes& image, int k, char* out) {
   const int offset = kRecordBytes * k;
   const int address = kBaseAddress + offset;
-  std::string record = ":10";
-  record.reserve(43);
-  AppendByte(record, address >> 8);
-  AppendByte(record, address & 0xFF);
-  record += "00";
+  *out++ = ':';
+  out = PutByte(out, kRecordBytes);
+  out = PutByte(out, address >> 8);
+  out = PutByte(out, address & 0xFF);
+  out = PutByte(out, 0);  // record type: data
   int sum = kRecordBytes + (address >> 8) + (address & 0xFF);
   for (int i = 0; i < kRecordBytes; ++i) {
     const int value = image[offset + i];
-    AppendByte(record, value);
+    out = PutByte(out, value);
     sum += value;
   }
-  AppendByte(record, (256 - sum % 256) % 256);
-  return record;
+  return PutByte(out, (256 - sum % 256) % 256);
+}
+
+std::string DataRecord(const EpromBytes& image, int k) {
+  char record[DataRecordLength];
+  PutDataRecord(image, k, record);
+  return std::string(record, sizeof record);
+}
+
+bool StreamHexRecords(const EpromBytes& image, std::string_view lineEnd, EndRecordForm end,
+                      const std::function<bool(std::string_view record, bool dot)>& take) {
+  // One buffer for every record: the line end stays in place behind it.
+  std::string record(DataRecordLength, ' ');
+  record += lineEnd;
+  for (int k = 0; k < HexRecordCount; ++k) {
+    PutDataRecord(image, k, record.data());
+    if (!take(record, k % kRecordsPerDot == 0)) return false;
+  }
+  record = EndRecordText(end);
+  record += lineEnd;
+  return take(record, false);
 }
 
 std::string HexFileContents(const EpromBytes& image, EndRecordForm end) {
-  // Filled in place: a file is 92 KB of digits, and a command-line run
-  // should not spend its time on string appends. The bytes are those of
-  // DataRecord, record by record.
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  constexpr std::size_t kLine = 45;  // 43 characters and CR LF
-  const std::string_view last = end == EndRecordForm::Standard ? StandardEndRecord : EndRecord;
-  std::string text(HexRecordCount * kLine + last.size() + 2, '\0');
-  char* out = text.data();
-  auto put = [&out](int value) {
-    *out++ = kDigits[(value >> 4) & 0xF];
-    *out++ = kDigits[value & 0xF];
-  };
-  for (int k = 0; k < HexRecordCount; ++k) {
-    const int offset = kRecordBytes * k;
-    const int address = kBaseAddress + offset;
-    *out++ = ':';
-    put(kRecordBytes);
-    put(address >> 8);
-    put(address & 0xFF);
-    put(0);
-    int sum = kRecordBytes + (address >> 8) + (address & 0xFF);
-    for (int i = 0; i < kRecordBytes; ++i) {
-      put(image[offset + i]);
-      sum += image[offset + i];
-    }
-    put((256 - sum % 256) % 256);
-    *out++ = '\r';
-    *out++ = '\n';
+  // 92 KB of text, made in blocks of 64 records that stay in the cache and
+  // appended to a string reserved once: nothing is cleared first.
+  constexpr std::string_view kLineEnd = "\r\n";
+  constexpr int kBlockRecords = 64;
+  const std::string_view last = EndRecordText(end);
+  std::string text;
+  text.reserve(HexRecordCount * (DataRecordLength + kLineEnd.size()) + last.size() +
+               kLineEnd.size());
+  char block[kBlockRecords * (DataRecordLength + kLineEnd.size())];
+  for (int k = 0; k < HexRecordCount; k += kBlockRecords) {
+    const char* stop = PutRecords(image, k, k + kBlockRecords, kLineEnd, block);
+    text.append(block, static_cast<std::size_t>(stop - block));
   }
-  for (const char c : last) *out++ = c;
-  *out++ = '\r';
-  *out++ = '\n';
+  text += last;
+  text += kLineEnd;
   return text;
 }

@@ -78,6 +78,47 @@ TEST_F(HexStreamTest, FileContents) {
   EXPECT_EQ(standard.substr(start), ":00000001FF\r\n");
 }
 
+// The stream gives the file's records one at a time, with the line end asked
+// for, the dots where F5 shows them, and stops where it is told to.
+TEST_F(HexStreamTest, StreamedRecords) {
+  TxFreq[0] = ParseFreq("160.0125");
+  RxFreq[5] = ParseFreq("450.0");
+  PackChannelTable(image, table);
+  const struct {
+    const char* lineEnd;
+    EndRecordForm end;
+    std::string_view last;
+  } cases[] = {{"\r\n", EndRecordForm::Short, ":00000001"},
+               {"\r\n", EndRecordForm::Standard, ":00000001FF"},
+               {"\r", EndRecordForm::Short, ":00000001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lineEnd[1] ? "CR LF" : "CR");
+    std::vector<std::string> records;
+    std::vector<int> dots;
+    EXPECT_TRUE(StreamHexRecords(image, c.lineEnd, c.end, [&](std::string_view record, bool dot) {
+      if (dot) dots.push_back(static_cast<int>(records.size()));
+      records.emplace_back(record);
+      return true;
+    }));
+    ASSERT_EQ(records.size(), HexRecordCount + 1u);
+    for (int k = 0; k < HexRecordCount; ++k)
+      ASSERT_EQ(records[k], DataRecord(image, k) + c.lineEnd) << k;
+    EXPECT_EQ(records.back(), std::string(c.last) + c.lineEnd);
+    ASSERT_EQ(dots.size(), 128u);
+    for (int i = 0; i < 128; ++i) EXPECT_EQ(dots[i], 16 * i);
+    if (c.lineEnd[1]) {
+      std::string joined;
+      for (const std::string& record : records) joined += record;
+      EXPECT_EQ(joined, HexFileContents(image, c.end));
+    }
+  }
+
+  int taken = 0;
+  EXPECT_FALSE(StreamHexRecords(image, "\r\n", EndRecordForm::Short,
+                                [&](std::string_view, bool) { return ++taken < 17; }));
+  EXPECT_EQ(taken, 17);
+}
+
 // Golden image: a channel list across the four bands, both directions, some
 // channels empty, with its test channels. The lowest used transmit channel is
 // in the 70 MHz band and the lowest used receive channel in the 450 MHz band,
