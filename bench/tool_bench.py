@@ -13,7 +13,8 @@ Rows, each a ratio of medians:
                       and then `sync` of that file and its folder (the same
                       durability); and how far it lies above `-o -`, beside
                       what our two syncs (file, folder) cost, measured here
-                      on a file of the same size in the same folder
+                      on a file of the same size in the same folder,
+                      written as the tool writes it
   --version           beside /bin/true
   export              plain and --chirp, on standard output, beside srec_cat
                       on its output
@@ -41,6 +42,7 @@ rows mean something only on a disk, not on a tmpfs.
 """
 
 import argparse
+import ctypes
 import os
 import shutil
 import statistics
@@ -91,28 +93,38 @@ def peak_mb(args, cwd):
         return int(report.read().split()[-1]) / 1024.0
 
 
+LIBC = ctypes.CDLL(None, use_errno=True)
+AT_FDCWD = -100
+AT_SYMLINK_FOLLOW = 0x400
+
+
 def sync_cost(folder, data):
-    """What the tool's two syncs cost: a new file of the HEX file's size,
-    fsync of it, rename into place, fsync of the folder; the two fsyncs are
-    timed."""
+    """What the tool's two syncs cost, on a file written as it writes one:
+    a nameless file in the folder (O_TMPFILE), the data, fdatasync, a link
+    to a hidden name, a rename into place, fsync of the folder. Gives the two
+    syncs' time and that of the rest (the write, link and rename)."""
+    start = time.perf_counter()
+    fd = os.open(folder, os.O_RDWR | os.O_TMPFILE, 0o644)
     temporary = os.path.join(folder, ".probe.tmp")
-    fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     try:
         os.write(fd, data)
-        start = time.perf_counter()
-        os.fsync(fd)
-        took = time.perf_counter() - start
+        synced = time.perf_counter()
+        os.fdatasync(fd)
+        syncs = time.perf_counter() - synced
+        if LIBC.linkat(AT_FDCWD, b"/proc/self/fd/%d" % fd, AT_FDCWD, os.fsencode(temporary),
+                       AT_SYMLINK_FOLLOW) != 0:
+            sys.exit("linkat: %s" % os.strerror(ctypes.get_errno()))
     finally:
         os.close(fd)
     os.rename(temporary, os.path.join(folder, "probe.hex"))
     dirfd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
     try:
-        start = time.perf_counter()
+        synced = time.perf_counter()
         os.fsync(dirfd)
-        took += time.perf_counter() - start
+        syncs += time.perf_counter() - synced
     finally:
         os.close(dirfd)
-    return took
+    return syncs, time.perf_counter() - start - syncs
 
 
 def must_run(name, args, cwd):
@@ -237,12 +249,15 @@ def main():
         times = {name: [] for name in runs}
         times["srec_cat file + sync"] = []
         times["our two syncs"] = []
+        times["the file's write, link, rename"] = []
         for _ in range(options.runs):
             for name, args in runs.items():
                 times[name].append(timed(args, folders[name]))
             times["srec_cat file + sync"].append(
                 timed_all([srec_file, ["sync", "srec.hex", "."]], workdir))
-            times["our two syncs"].append(sync_cost(workdir, hex_bytes))
+            syncs, rest = sync_cost(workdir, hex_bytes)
+            times["our two syncs"].append(syncs)
+            times["the file's write, link, rename"].append(rest)
 
         batches = {}
         out = os.path.join(workdir, "uit")
@@ -267,8 +282,9 @@ def main():
                times["srec_cat file + sync"], 0.30)
     above = t["hex -o FILE"] - t["hex -o -"]
     rows.line("hex -o FILE above -o -", above <= t["our two syncs"],
-              "%.3f ms above, our two syncs %.3f ms, target above <= syncs" % (
-                  ms(above), ms(t["our two syncs"])))
+              "%.3f ms above, our two syncs %.3f ms (the file's write, link and rename"
+              " besides: %.3f ms), target above <= syncs" % (
+                  ms(above), ms(t["our two syncs"]), ms(t["the file's write, link, rename"])))
     rows.ratio("--version / /bin/true", times["--version"], times["/bin/true"], 1.15)
     rows.ratio("export FULL / srec_cat", times["export"], times["srec_cat -o -"], 0.25)
     rows.ratio("export --chirp / srec_cat", times["export --chirp"], times["srec_cat -o -"], 0.25)
