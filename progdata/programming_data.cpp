@@ -75,7 +75,7 @@ void Transferred() {
 // is complete, so a failure never leaves a broken file.
 void WriteHexFile() {
   int dots = 0;
-  SafeFile file;
+  SafeFile file(ScreenSaveSteps);
   std::string pending;
   pending.reserve(kRecordsPerRun * (DataRecordLength + 2));
   bool ok = file.Open(FindListFile(kHexFileName)) &&
