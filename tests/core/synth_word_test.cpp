@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -239,6 +241,98 @@ TEST(ComputeSynthWord, RasterChannelsOfAllBands) {
         ASSERT_LE(w->SwallowCount, modulus == 128 ? 127 : modulus) << text;
       }
     }
+  }
+}
+
+// The steps as written, one Real6 operator each (every value packed into its
+// six bytes between two steps), where the computation keeps its values apart:
+// the same words, or the same failure, for every value.
+struct Outcome {
+  std::optional<SynthWord> word;
+  int error = 0;
+};
+
+Outcome PackedAtEveryStep(const Real6& f, bool receive) {
+  using namespace synth;
+  Outcome out;
+  try {
+    if (f.IsZero()) {
+      out.word = SynthWord{};
+      return out;
+    }
+    Real6 x;
+    if (receive) {
+      x = f < k100 ? f + kRxOffset : f - kRxOffset;
+    } else if (f < k100 || f >= k440) {
+      x = f - kTwenty;
+    } else if ((k100 < f && f < k200) || (k400 < f && f < k440)) {
+      x = f + kTwenty;
+    } else {
+      return out;
+    }
+    const std::int32_t modulus = f < k300 ? (receive ? 80 : 64) : 128;
+    const Real6 m = Real6FromInt(modulus);
+    Real6 d = Frac((x - Int(x)) + kStepGuard) * kThousand;
+    const Real6 step = Frac(d) >= kHalf ? kStep6k25 : kStep5k;
+    const std::int32_t ref = Round((receive ? kRxReference : kTxReference) / step / kTwo);
+    const Real6 q = x / step / m;
+    const std::int32_t k = Round((q - Int(q)) * kThousand);
+    std::int32_t main = Trunc(Int(q) + kMainGuard);
+    std::int32_t swallow = Round(m * (Real6FromInt(k) / kThousand));
+    if (modulus == 128 && swallow == 128) {
+      ++main;
+      swallow = 0;
+    }
+    out.word = SynthWord{static_cast<std::int16_t>(ref), static_cast<std::int16_t>(swallow),
+                         static_cast<std::int16_t>(main)};
+  } catch (const Real6Error& error) {
+    if (error.code != 205 && error.code != 207) out.error = error.code;
+  }
+  return out;
+}
+
+void ExpectSameAsPacked(const Real6& f, bool receive) {
+  const Outcome expected = PackedAtEveryStep(f, receive);
+  Outcome got;
+  try {
+    got.word = TryComputeSynthWord(f, receive);
+  } catch (const Real6Error& error) {
+    got.error = error.code;
+  }
+  const auto bytes = [&] {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X %s", f.bytes[0], f.bytes[1],
+                  f.bytes[2], f.bytes[3], f.bytes[4], f.bytes[5], receive ? "rx" : "tx");
+    return std::string(text);
+  };
+  ASSERT_EQ(got.error, expected.error) << bytes();
+  ASSERT_EQ(got.word.has_value(), expected.word.has_value()) << bytes();
+  if (!got.word) return;
+  ASSERT_EQ(got.word->RefDivider, expected.word->RefDivider) << bytes();
+  ASSERT_EQ(got.word->SwallowCount, expected.word->SwallowCount) << bytes();
+  ASSERT_EQ(got.word->MainDivider, expected.word->MainDivider) << bytes();
+}
+
+TEST(ComputeSynthWord, SameAsWithEveryStepPacked) {
+  // Every 1.25 kHz of the four bands and a little beyond, typed as text.
+  const int bandsKHz[][2] = {{67000, 89000}, {145000, 175000}, {404000, 471000}};
+  for (const auto& band : bandsKHz) {
+    for (long quarter = band[0] * 4L; quarter <= band[1] * 4L; quarter += 5) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%ld.%05ld", quarter / 4000, (quarter % 4000) * 25);
+      const Real6 f = ParseFreq(text);
+      ExpectSameAsPacked(f, false);
+      ExpectSameAsPacked(f, true);
+    }
+  }
+  // Any six bytes: far out, negative, tiny, the gaps and the range's ends.
+  std::mt19937 random(3712);
+  for (int i = 0; i < 200000; ++i) {
+    Real6 f;
+    for (auto& b : f.bytes) b = static_cast<std::uint8_t>(random());
+    // Most of them near the bands' exponents, where the words are.
+    if (i % 2) f.bytes[0] = static_cast<std::uint8_t>(0x85 + random() % 6);
+    ExpectSameAsPacked(f, i % 3 == 0);
   }
 }
 
