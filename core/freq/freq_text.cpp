@@ -1,6 +1,7 @@
 #include "core/freq/freq_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -166,14 +167,72 @@ bool Gives(const std::string& text, const Real6& target) {
 }
 constexpr Uint128 LargestWhole = PowerOfTen(37) * 17;  // below the largest Real6
 
+// The direct way: ParseFreq reads D with k decimals as D / 10^k (or D x
+// 10^-k), each operand exact while D has at most 12 digits and the power at
+// most 17, and a quotient or product cut to 40 bits. So the texts that read
+// as the target T = s x 2^q are those whose exact value lies in
+// [T, T + 2^q): the smallest D there, if any, is found with integers alone.
+// Such a text names no other Real6 either: the only one in that interval
+// is T. Where the operands would not be exact, Unknown, and the texts are
+// read one by one.
+enum class Direct { Found, None, Unknown };
+
+constexpr Uint128 kLargestExact = PowerOfTen(12) - 1;
+constexpr int kLargestExactPower = 17;
+
+// D, between low and high, with D / 10^k (k >= 0) or D x 10^-k (k < 0)
+// in [T, T + 2^q).
+Direct DirectDigits(const Real6& target, int k, Uint128 low, Uint128 high, Uint128& found) {
+  if (k > kLargestExactPower || -k > kLargestExactPower) return Direct::Unknown;
+  const Binary b = Split(target);
+  const int q = b.power;
+  // The interval as [lower, upper) over D, scaled by 2^shift where q < 0.
+  Uint128 d;
+  bool inside;
+  if (k >= 0) {
+    // s x 2^q x 10^k <= D < (s + 1) x 2^q x 10^k
+    const Uint128 scaled = static_cast<Uint128>(b.significand) * PowerOfTen(k);
+    if (q >= 0) {
+      if (q > 30) return Direct::Unknown;
+      d = scaled << q;
+      if (d < low) return Direct::Unknown;  // not met: D below low never reads as T
+      inside = true;
+    } else {
+      const int r = -q;
+      if (r >= 100) return Direct::Unknown;
+      d = (scaled + ((Uint128{1} << r) - 1)) >> r;
+      if (d < low) d = low;
+      inside = d <= kLargestExact && (d << r) < scaled + PowerOfTen(k);
+    }
+  } else {
+    // s x 2^q <= D x 10^m < (s + 1) x 2^q
+    if (q < 0 || q > 86) return Direct::Unknown;
+    const Uint128 m = PowerOfTen(-k);
+    const Uint128 whole = static_cast<Uint128>(b.significand) << q;
+    d = (whole + m - 1) / m;
+    if (d < low) d = low;
+    inside = d <= kLargestExact && d * m < whole + (Uint128{1} << q);
+  }
+  if (d > kLargestExact) return Direct::Unknown;
+  if (d > high || !inside) return Direct::None;
+  found = d;
+  return Direct::Found;
+}
+
 bool ShortestMagnitude(const Real6& target, int exponent10, std::string& text) {
   if (exponent10 >= -5 && exponent10 <= 11) {
     // Fixed point: the fewest decimals p; D below twice the next power of ten.
     for (int p = 0; p + exponent10 + 1 <= MaxDigits; ++p) {
-      const auto read = [&](Uint128 d) { return Reading(FixedText(d, p)); };
       const int digits = p + exponent10 + 1;
       const Uint128 high = digits == MaxDigits ? LargestWhole : 2 * PowerOfTen(digits);
       Uint128 d;
+      const Direct direct = DirectDigits(target, p, 0, high, d);
+      if (direct == Direct::None) continue;
+      if (direct == Direct::Found) {
+        text = FixedText(d, p);
+        return true;
+      }
+      const auto read = [&](Uint128 n) { return Reading(FixedText(n, p)); };
       if (Search(target, 0, high, read, d) && Gives(FixedText(d, p), target)) {
         text = FixedText(d, p);
         return true;
@@ -183,11 +242,17 @@ bool ShortestMagnitude(const Real6& target, int exponent10, std::string& text) {
   }
   for (int count = 1; count <= MaxDigits; ++count) {
     for (int e : {exponent10, exponent10 - 1, exponent10 + 1}) {
-      const auto read = [&](Uint128 d) { return Reading(ScientificText(d, e)); };
+      const Uint128 low = PowerOfTen(count - 1);
       const Uint128 high = count == MaxDigits ? LargestWhole : PowerOfTen(count) - 1;
       Uint128 d;
-      if (Search(target, PowerOfTen(count - 1), high, read, d) &&
-          Gives(ScientificText(d, e), target)) {
+      const Direct direct = DirectDigits(target, count - 1 - e, low, high, d);
+      if (direct == Direct::None) continue;
+      if (direct == Direct::Found) {
+        text = ScientificText(d, e);
+        return true;
+      }
+      const auto read = [&](Uint128 n) { return Reading(ScientificText(n, e)); };
+      if (Search(target, low, high, read, d) && Gives(ScientificText(d, e), target)) {
         text = ScientificText(d, e);
         return true;
       }
@@ -205,6 +270,55 @@ int DecimalExponent(const std::string& exact) {
   return -static_cast<int>(first - whole);
 }
 
+// -1, 0 or 1 as the value is below, at or above 10^e; false where the
+// integers would not hold the two sides.
+bool CompareWithPowerOfTen(const Binary& b, int e, int& order) {
+  if (e < -17 || e > 17) return false;
+  // 10^n takes fewer than 4n bits.
+  const int leftBits = 40 + (e < 0 ? -4 * e : 0) + (b.power > 0 ? b.power : 0);
+  const int rightBits = 1 + (e > 0 ? 4 * e : 0) + (b.power < 0 ? -b.power : 0);
+  if (leftBits > 127 || rightBits > 127) return false;
+  // s x 2^q against 10^e, both sides made whole.
+  Uint128 left = b.significand, right = 1;
+  if (e >= 0) {
+    right = PowerOfTen(e);
+  } else {
+    left *= PowerOfTen(-e);
+  }
+  if (b.power >= 0) {
+    left <<= b.power;
+  } else {
+    right <<= -b.power;
+  }
+  order = left < right ? -1 : left > right ? 1 : 0;
+  return true;
+}
+
+// The position of the first significant digit (2 for 145.5) from the binary
+// value, without writing out its decimals; false where that cannot be told
+// with the integers at hand.
+bool DecimalExponentOf(const Real6& magnitude, int& exponent10) {
+  const Binary b = Split(magnitude);
+  int e = static_cast<int>(
+      std::floor(std::log10(std::ldexp(static_cast<double>(b.significand), b.power))));
+  int order;
+  for (int tries = 0; tries < 4; ++tries) {
+    if (!CompareWithPowerOfTen(b, e, order)) return false;
+    if (order < 0) {
+      --e;
+      continue;
+    }
+    if (!CompareWithPowerOfTen(b, e + 1, order)) return false;
+    if (order >= 0) {
+      ++e;
+      continue;
+    }
+    exponent10 = e;
+    return true;
+  }
+  return false;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -218,10 +332,16 @@ ExportText ShortestFreqText(const Real6& value) {
   if (value.IsZero()) return {"", value.bytes == Real6{}.bytes};
   Real6 magnitude = value;
   magnitude.bytes[5] &= 0x7F;
-  const std::string exact = ExactMagnitude(magnitude);
   const std::string sign = value.IsNegative() ? "-" : "";
+  int exponent10;
+  std::string exact;
+  if (!DecimalExponentOf(magnitude, exponent10)) {
+    exact = ExactMagnitude(magnitude);
+    exponent10 = DecimalExponent(exact);
+  }
   std::string text;
-  if (ShortestMagnitude(magnitude, DecimalExponent(exact), text)) return {sign + text, true};
+  if (ShortestMagnitude(magnitude, exponent10, text)) return {sign + text, true};
+  if (exact.empty()) exact = ExactMagnitude(magnitude);
   return {sign + exact, false};
 }
 

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
+#include "freq_text_reference.h"
 #include "real6_kinds.h"
 
 namespace {
@@ -19,6 +21,13 @@ Real6 Hex(const char* text) {
   }
   for (int i = 0; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(b[i]);
   return r;
+}
+
+std::string Real6Hex(const Real6& value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", value.bytes[0], value.bytes[1],
+                value.bytes[2], value.bytes[3], value.bytes[4], value.bytes[5]);
+  return text;
 }
 
 }  // namespace
@@ -134,5 +143,56 @@ TEST(ShortestFreqText, EveryShortTextComesBack) {
     const ExportText text = ShortestFreqText(value);
     ASSERT_TRUE(text.exact) << typed;
     ASSERT_EQ(ParseFreq(text.text).bytes, value.bytes) << typed << " " << text.text;
+  }
+}
+
+namespace {
+
+// The comparison in full (every stepped value, a million random six-byte
+// values) where KM_FREQ_TEXT_FULL is set, as the long run of an optimised
+// build does; else every 128th stepped value and 1,000 random ones, which
+// a checked build runs in seconds.
+bool FullComparison() {
+  const char* given = std::getenv("KM_FREQ_TEXT_FULL");
+  return given && *given && *given != '0';
+}
+
+void ExpectSameAsReference(const Real6& value) {
+  const ExportText ours = ShortestFreqText(value);
+  const ExportText reference = ReferenceShortestFreqText(value);
+  ASSERT_EQ(ours.text, reference.text) << Real6Hex(value);
+  ASSERT_EQ(ours.exact, reference.exact) << Real6Hex(value);
+}
+
+}  // namespace
+
+// The direct method gives what the search over every candidate gave: for
+// each value the step keys make in every band (from the band's lower edge
+// up, and from its upper edge down, by each step the entry screen offers
+// and an odd one), and for random six-byte values.
+TEST(ShortestFreqText, SameAsReadingEveryCandidate) {
+  const char* const bands[][2] = {{"68", "88"}, {"146", "174"}, {"405", "440"}, {"440", "470"}};
+  const char* const steps[] = {"5", "6.25", "12.5", "25", "7.3"};
+  const bool full = FullComparison();
+  const long stride = full ? 1 : 128;
+  long stepped = 0;
+  for (const auto& band : bands) {
+    for (const char* stepText : steps) {
+      const Real6 step = ParseFreq(stepText) / Real6FromInt(1000);
+      const Real6 low = ParseFreq(band[0]), high = ParseFreq(band[1]);
+      for (Real6 up = low; !(high < up); up = up + step) {
+        if (stepped++ % stride == 0) ExpectSameAsReference(up);
+      }
+      for (Real6 down = high; !(down < low); down = down - step) {
+        if (stepped++ % stride == 0) ExpectSameAsReference(down);
+      }
+    }
+  }
+  EXPECT_GT(stepped, 100000);
+  std::mt19937_64 random(23);
+  for (long i = 0; i < (full ? 1000000 : 1000); ++i) {
+    Real6 value;
+    for (auto& b : value.bytes) b = static_cast<std::uint8_t>(random());
+    ExpectSameAsReference(value);
   }
 }

@@ -1,0 +1,205 @@
+// The way ShortestFreqText found its texts before it computed them: for
+// each form, a binary search over the digits, every candidate read back
+// with ParseFreq. Kept here as the reference the direct method must agree
+// with.
+#include "freq_text_reference.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// A whole number as decimal digits, least significant first.
+using Digits = std::vector<std::uint8_t>;
+
+void MultiplySmall(Digits& d, unsigned factor) {
+  unsigned carry = 0;
+  for (auto& digit : d) {
+    const unsigned v = digit * factor + carry;
+    digit = static_cast<std::uint8_t>(v % 10);
+    carry = v / 10;
+  }
+  while (carry != 0) {
+    d.push_back(static_cast<std::uint8_t>(carry % 10));
+    carry /= 10;
+  }
+}
+
+// Divides in place when divisor goes into d without remainder; else false
+// and d unchanged.
+Digits FromUint(std::uint64_t v) {
+  Digits d;
+  do {
+    d.push_back(static_cast<std::uint8_t>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  return d;
+}
+
+std::string Text(const Digits& d) {
+  std::string s;
+  for (std::size_t i = d.size(); i-- > 0;) s += static_cast<char>('0' + d[i]);
+  return s;
+}
+
+// |value| = significand * 2^power, significand below 2^40.
+struct Binary {
+  std::uint64_t significand;
+  int power;
+};
+
+Binary Split(const Real6& value) {
+  std::uint64_t fraction = 0;
+  for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | value.bytes[i];
+  fraction &= (std::uint64_t{1} << 39) - 1;
+  return {fraction | (std::uint64_t{1} << 39), value.bytes[0] - 129 - 39};
+}
+
+// Exact decimal of a positive value as (integer digits, decimals).
+std::string ExactMagnitude(const Real6& value) {
+  const Binary b = Split(value);
+  Digits d = FromUint(b.significand);
+  if (b.power >= 0) {
+    for (int i = 0; i < b.power; ++i) MultiplySmall(d, 2);
+    return Text(d);
+  }
+  // sig / 2^n = sig * 5^n / 10^n
+  const int decimals = -b.power;
+  for (int i = 0; i < decimals; ++i) MultiplySmall(d, 5);
+  std::string s = Text(d);
+  if (static_cast<int>(s.size()) <= decimals) s.insert(0, decimals + 1 - s.size(), '0');
+  s.insert(s.size() - decimals, ".");
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string DecimalText(Uint128 v) {
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return s;
+}
+
+// D / 10^decimals written out: "145.5125", "0.0125", "146".
+std::string FixedText(Uint128 digits, int decimals) {
+  std::string s = DecimalText(digits);
+  if (decimals == 0) return s;
+  if (static_cast<int>(s.size()) <= decimals) s.insert(0, decimals + 1 - s.size(), '0');
+  s.insert(s.size() - decimals, ".");
+  return s;
+}
+
+// D, of count digits, as d.ddd times 10^exponent: "1.25e-7".
+std::string ScientificText(Uint128 digits, int exponent) {
+  std::string s = DecimalText(digits);
+  if (s.size() > 1) s.insert(1, ".");
+  return s + "e" + std::to_string(exponent);
+}
+
+constexpr Uint128 PowerOfTen(int n) {
+  Uint128 p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+// What ParseFreq reads, with a text too large for a Real6 above every value
+// rather than 0, so that the readings of one form rise with D throughout.
+const Real6 AboveAll = [] {
+  Real6 r;
+  r.bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F};
+  return r;
+}();
+
+Real6 Reading(const std::string& text) {
+  Real6 value;
+  return TryParseReal(text, value) ? value : AboveAll;
+}
+
+// ParseFreq reads longer texts of one form monotonically (each cut is), so the
+// smallest D whose reading is not below the target is the one candidate.
+template <typename Read>
+bool Search(const Real6& target, Uint128 low, Uint128 high, Read read, Uint128& found) {
+  if (read(high) < target) return false;
+  while (low < high) {
+    const Uint128 mid = low + (high - low) / 2;
+    if (read(mid) < target) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  found = low;
+  return read(low).bytes == target.bytes;
+}
+
+// Digits beyond 38 add nothing: ParseFreq stops taking them once N would
+// pass the largest Real6 (39 digits), and Uint128 holds 38 digits and then
+// some.
+constexpr int MaxDigits = 39;
+
+// The text reads back to the target. One whose exact value is another Real6
+// (such as "120807129023.00" for 120807129022.875) would be reported on
+// import as one that does not come back, so a longer one is taken instead.
+bool Gives(const std::string& text, const Real6& target) {
+  Real6 named;
+  return ParseFreq(text).bytes == target.bytes && !NamesOtherReal6(text, named);
+}
+constexpr Uint128 LargestWhole = PowerOfTen(37) * 17;  // below the largest Real6
+
+bool ShortestMagnitude(const Real6& target, int exponent10, std::string& text) {
+  if (exponent10 >= -5 && exponent10 <= 11) {
+    // Fixed point: the fewest decimals p; D below twice the next power of ten.
+    for (int p = 0; p + exponent10 + 1 <= MaxDigits; ++p) {
+      const auto read = [&](Uint128 d) { return Reading(FixedText(d, p)); };
+      const int digits = p + exponent10 + 1;
+      const Uint128 high = digits == MaxDigits ? LargestWhole : 2 * PowerOfTen(digits);
+      Uint128 d;
+      if (Search(target, 0, high, read, d) && Gives(FixedText(d, p), target)) {
+        text = FixedText(d, p);
+        return true;
+      }
+    }
+    return false;
+  }
+  for (int count = 1; count <= MaxDigits; ++count) {
+    for (int e : {exponent10, exponent10 - 1, exponent10 + 1}) {
+      const auto read = [&](Uint128 d) { return Reading(ScientificText(d, e)); };
+      const Uint128 high = count == MaxDigits ? LargestWhole : PowerOfTen(count) - 1;
+      Uint128 d;
+      if (Search(target, PowerOfTen(count - 1), high, read, d) &&
+          Gives(ScientificText(d, e), target)) {
+        text = ScientificText(d, e);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Position of the first significant digit of a fixed-point text: 2 for "145.5".
+int DecimalExponent(const std::string& exact) {
+  const std::size_t point = exact.find('.');
+  const std::size_t whole = point == std::string::npos ? exact.size() : point;
+  if (exact[0] != '0') return static_cast<int>(whole) - 1;
+  const std::size_t first = exact.find_first_not_of("0.");
+  return -static_cast<int>(first - whole);
+}
+
+}  // namespace
+
+ExportText ReferenceShortestFreqText(const Real6& value) {
+  if (value.IsZero()) return {"", value.bytes == Real6{}.bytes};
+  Real6 magnitude = value;
+  magnitude.bytes[5] &= 0x7F;
+  const std::string exact = ExactMagnitude(magnitude);
+  const std::string sign = value.IsNegative() ? "-" : "";
+  std::string text;
+  if (ShortestMagnitude(magnitude, DecimalExponent(exact), text)) return {sign + text, true};
+  return {sign + exact, false};
+}
