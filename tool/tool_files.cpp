@@ -266,6 +266,13 @@ bool OutputBatch::Add(const std::string& path, std::string_view bytes) {
   return true;
 }
 
+bool OutputBatch::Add(const std::string& path, std::string&& bytes) {
+  if (path != "-" || toStandardOutput_) return Add(path, std::string_view(bytes));
+  standardOutput_ = std::move(bytes);
+  toStandardOutput_ = true;
+  return true;
+}
+
 bool OutputBatch::Commit() {
   std::string replaced;
   for (std::size_t i = 0; i < files_.size(); ++i) {

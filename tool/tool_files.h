@@ -77,6 +77,8 @@ class OutputBatch {
 
   // False after a message; then nothing is replaced.
   bool Add(const std::string& path, std::string_view bytes);
+  // The same; standard output's bytes are taken over, not copied.
+  bool Add(const std::string& path, std::string&& bytes);
   // False after a message that says which files were replaced and which not.
   bool Commit();
 

@@ -18,10 +18,8 @@ constexpr auto kBytePairs = [] {
   return pairs;
 }();
 
-char* PutByte(char* out, int value) {
-  std::memcpy(out, kBytePairs[value & 0xFF].data(), 2);
-  return out + 2;
-}
+// The two digits of value's low byte at out.
+void PutByte(char* out, unsigned value) { std::memcpy(out, kBytePairs[value & 0xFF].data(), 2); }
 
 std::string_view EndRecordText(EndRecordForm end) {
   return end == EndRecordForm::Standard ? StandardEndRecord : EndRecord;
@@ -44,21 +42,25 @@ char HexDigit(int value) {
   return kDigits[value];
 }
 
-char* PutDataRecord(const EpromBytes& image, int k, char* out) {
-  const int offset = kRecordBytes * k;
-  const int address = kBaseAddress + offset;
-  *out++ = ':';
-  out = PutByte(out, kRecordBytes);
-  out = PutByte(out, address >> 8);
-  out = PutByte(out, address & 0xFF);
-  out = PutByte(out, 0);  // record type: data
-  int sum = kRecordBytes + (address >> 8) + (address & 0xFF);
+char* PutDataRecord(const EpromBytes& image, int k, char* __restrict out) {
+  // Every field at a fixed place, so that the loop unrolls into stores.
+  const unsigned offset = kRecordBytes * static_cast<unsigned>(k);
+  const unsigned address = kBaseAddress + offset;
+  // The text never overlaps the image: each byte is read once.
+  const std::uint8_t* __restrict data = image.data() + offset;
+  out[0] = ':';
+  PutByte(out + 1, kRecordBytes);
+  PutByte(out + 3, address >> 8);
+  PutByte(out + 5, address);
+  PutByte(out + 7, 0);  // record type: data
+  unsigned sum = kRecordBytes + (address >> 8) + (address & 0xFF);
   for (int i = 0; i < kRecordBytes; ++i) {
-    const int value = image[offset + i];
-    out = PutByte(out, value);
-    sum += value;
+    PutByte(out + 9 + 2 * i, data[i]);
+    sum += data[i];
   }
-  return PutByte(out, (256 - sum % 256) % 256);
+  // The two's complement of the sum's low byte: 0 stays 0.
+  PutByte(out + 41, 0x100 - (sum & 0xFF));
+  return out + DataRecordLength;
 }
 
 std::string DataRecord(const EpromBytes& image, int k) {
