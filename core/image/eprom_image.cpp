@@ -115,7 +115,7 @@ const TestUse* EpromBuild::FailedTest() const {
 
 EpromBuild MakeEpromImage(const ChannelTableRecord& table, const TestChannelFiles& files) {
   EpromBuild build;
-  build.image = ErasedEprom();
+  build.image.fill(0xFF);  // in place: no second 32 KB on the stack
   build.transmit = PackTestDirection(build.image, table, files, false);
   if (Failed(build.transmit.slots)) {
     build.receive.file = NeededTestFile(table, true);
