@@ -48,12 +48,15 @@ void PackSynthWord(EpromBytes& image, int n, bool receive, bool test, const Synt
   const std::uint32_t main = static_cast<std::uint16_t>(w.MainDivider) & 0x3FFu;
   const std::uint32_t swallow = static_cast<std::uint16_t>(w.SwallowCount) & 0x7Fu;
   const std::uint32_t reference = static_cast<std::uint16_t>(w.RefDivider) & 0x7FFu;
-  const std::uint32_t v = (main << 2) | (swallow << 12) | (reference << 20);
+  std::uint32_t v = (main << 2) | (swallow << 12) | (reference << 20);
+  // A receive slot: the bits of every 4-bit value reversed at once, as
+  // ReverseNibble does to each (bit 0 with 3, 1 with 2).
+  if (receive)
+    v = ((v & 0x11111111u) << 3) | ((v & 0x22222222u) << 1) | ((v >> 1) & 0x22222222u) |
+        ((v >> 3) & 0x11111111u);
   const int offset = kSlotSize * n + (receive ? kReceiveOffset : 0) + (test ? kTestOffset : 0);
-  for (int k = 0; k < kSlotSize; ++k) {
-    const auto nibble = static_cast<std::uint8_t>((v >> (4 * k)) & 0xFu);
-    image[offset + k] = receive ? ReverseNibble(nibble) : nibble;
-  }
+  for (int k = 0; k < kSlotSize; ++k)
+    image[offset + k] = static_cast<std::uint8_t>((v >> (4 * k)) & 0xFu);
 }
 
 EpromBytes ErasedEprom() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,23 @@ TEST(ReverseNibble, ReversesTheLowFourBits) {
                         {0x5, 0xA},  {0x6, 0x6},  {0x8, 0x1}, {0xE, 0x7}, {0xF, 0xF},
                         {0x1A, 0x5}, {0xF0, 0x0}, {0xFF, 0xF}};
   for (const Case& c : cases) EXPECT_EQ(ReverseNibble(c.in), c.out) << int(c.in);
+}
+
+// A receive slot holds the transmit slot's bytes, each with its 4 bits
+// reversed, for any word: negative and oversized fields included.
+TEST_F(EpromImageTest, ReceiveSlotIsTheTransmitSlotReversed) {
+  std::mt19937 random(712);
+  for (int i = 0; i < 2000; ++i) {
+    const SynthWord w{static_cast<std::int16_t>(random()), static_cast<std::int16_t>(random()),
+                      static_cast<std::int16_t>(random())};
+    const int n = static_cast<int>(random() % ChannelCount);
+    const bool test = i % 2 == 0;
+    PackSynthWord(image, n, false, test, w);
+    PackSynthWord(image, n, true, test, w);
+    const int tx = 8 * n + (test ? 0x1000 : 0);
+    for (int k = 0; k < 8; ++k)
+      ASSERT_EQ(image[tx + 0x400 + k], ReverseNibble(image[tx + k])) << i << " byte " << k;
+  }
 }
 
 TEST_F(EpromImageTest, PackSynthWordSlots) {
