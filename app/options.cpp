@@ -52,6 +52,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.serialDevice = serial;
     } else if (auto printer = ValueOf(arg, "--printer=")) {
       line.printer = printer;
+    } else if (auto format = ValueOf(arg, "--print-format=")) {
+      if (*format == "auto" || *format == "raw" || *format == "pdf") line.printFormat = format;
     } else if (auto memory = ValueOf(arg, "--screen-memory=")) {
       if (auto bytes = ByteCount(*memory)) line.screenMemory = bytes;
     }
@@ -61,6 +63,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "Gebruik: km3712 [/O] [/S] [--serial=APPARAAT] [--printer=BESTEMMING]\n"
+         "              [--print-format=auto|raw|pdf]\n"
          "\n"
          "Programmeerdata voor de KM3712: kanaallijst invoeren, laden, saven,\n"
          "EPROM-data aanmaken (KM3712.hex of naar de programmer) en printen.\n"
@@ -73,6 +76,10 @@ std::string UsageText() {
          "  --serial=APPARAAT     seriele poort naar de programmer (standaard /dev/ttyS0)\n"
          "  --printer=BESTEMMING  CUPS-printer, printerapparaat (/dev/...) of bestand;\n"
          "                        zonder deze optie de standaardprinter\n"
+         "  --print-format=VORM   auto (standaard): een bestand, een apparaat en een\n"
+         "                        CUPS-wachtrij zonder driver krijgen de bytes, elke\n"
+         "                        andere CUPS-wachtrij een PDF; raw: altijd de bytes;\n"
+         "                        pdf: altijd een PDF\n"
          "  --screen-memory=BYTES geheugen voor schermkopieen, om te testen\n"
          "  --help                deze tekst\n"
          "  --version             versienummer\n";

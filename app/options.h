@@ -12,6 +12,8 @@ struct CommandLine {
   bool bandCheckOff = false;        // "/S" or "/s"
   std::optional<std::string> serialDevice;
   std::optional<std::string> printer;
+  // "auto", "raw" or "pdf"; another word leaves it unset.
+  std::optional<std::string> printFormat;
   // A testing aid: the bytes the screen stack may take, so that a test can
   // reach the exit for a screen that cannot be saved.
   std::optional<std::size_t> screenMemory;

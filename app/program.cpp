@@ -37,6 +37,7 @@ void StartUp(const std::vector<std::string>& args) {
   BandCheckOff = line.bandCheckOff;
   if (line.serialDevice) SerialDeviceName = *line.serialDevice;
   if (line.printer) PrinterDestination = *line.printer;
+  if (line.printFormat) PrinterFormat = *line.printFormat;
   if (line.screenMemory) SetScreenMemory(*line.screenMemory);
 
   DateText = MakeDateText();

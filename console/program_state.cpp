@@ -7,6 +7,7 @@ int ScreenX = 0;
 int ScreenY = 0;
 std::string SerialDeviceName = "/dev/ttyS0";
 std::string PrinterDestination;
+std::string PrinterFormat = "auto";
 
 void ResetProgramState() {
   AllowReservedNames = false;
@@ -16,4 +17,5 @@ void ResetProgramState() {
   ScreenY = 0;
   SerialDeviceName = "/dev/ttyS0";
   PrinterDestination.clear();
+  PrinterFormat = "auto";
 }

@@ -16,5 +16,7 @@ extern int ScreenY;
 // The devices the host options name.
 extern std::string SerialDeviceName;    // the first serial port
 extern std::string PrinterDestination;  // empty: the default printer
+// What the printer receives: "auto" (by its kind), "raw" or "pdf".
+extern std::string PrinterFormat;
 
 void ResetProgramState();

@@ -8,7 +8,8 @@ namespace platform {
 
 namespace {
 Host* current = nullptr;
-}
+const volatile std::sig_atomic_t* stopFlag = nullptr;
+}  // namespace
 
 Host& CurrentHost() {
   assert(current != nullptr);
@@ -26,8 +27,10 @@ bool WaitForDeviceOrStop(int fd, short events, int timeoutMs) {
   return poll(&device, 1, timeoutMs) > 0;
 }
 
+void SetStopFlag(const volatile std::sig_atomic_t* flag) { stopFlag = flag; }
+
 bool StopIsPending() {
-  if (current == nullptr) return false;
+  if (current == nullptr) return stopFlag != nullptr && *stopFlag != 0;
   current->WaitForDevice(-1, 0, 0);
   return current->PendingStop() != StopRequest::None;
 }

@@ -3,6 +3,7 @@
 // A terminal host runs the real program; a headless host runs it in tests.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 namespace platform {
@@ -68,5 +69,8 @@ bool WaitForDeviceOrStop(int fd, short events, int timeoutMs);
 // Whether a request to stop has come in, keys looked at first: a device
 // wait gives up then, so that the program can act on it.
 bool StopIsPending();
+// Without a host (km3712-tool): the flag that a signal handler sets when
+// the program is to end, for StopIsPending to answer from.
+void SetStopFlag(const volatile std::sig_atomic_t* flag);
 
 }  // namespace platform

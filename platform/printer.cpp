@@ -1,6 +1,5 @@
 #include "platform/printer.h"
 
-#include <cups/cups.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -19,7 +18,10 @@
 #include <iterator>
 #include <string>
 
+#include "core/print/printed_list.h"
+#include "core/print/printout_pages.h"
 #include "platform/host.h"
+#include "platform/print_module.h"
 
 namespace platform {
 
@@ -29,23 +31,19 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* kJobTitle = "KM3712 kanaallijst";
+constexpr const char* kPdfTitle = "KM3712 kanalenlijst";
+// The type CUPS passes to the printer as it is.
+constexpr const char* kRawFormat = "application/vnd.cups-raw";
 // Every exchange with the print server ends within this, answered or not.
 constexpr int kCupsBoundMs = 10000;
-// How often a wait on the print server looks for a request to stop.
-constexpr double kCupsPauseSeconds = 0.1;
-// Once the program is to end, a job that broke off still gets this long to
-// be cancelled.
-constexpr int kCupsCancelAfterStopMs = 500;
 constexpr int kFileStallMs = 30000;
+// A margin every printer can print: 10 mm.
+constexpr double kPdfMarginPt = 10 * 72 / 25.4;
 
 Printer* testPrinter = nullptr;
 
 bool StartsWith(std::string_view text, std::string_view head) {
   return text.substr(0, head.size()) == head;
-}
-
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 // A reader that went away must fail the write, not kill the program.
@@ -107,161 +105,99 @@ bool WriteAll(int fd, std::string_view bytes, int stallMs) {
   return true;
 }
 
-// Never a password question: it would read the keyboard behind the screen's
-// back, and wait for good.
-const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
-
-// One connection to the print server on which every wait is bounded: by a
-// deadline for the whole exchange, and by a request to stop, which is looked
-// for every pause of the connection.
-class CupsConnection {
- public:
-  CupsConnection(int boundMs, bool heedStop)
-      : deadline_(Clock::now() + milliseconds(boundMs)), heedStop_(heedStop) {}
-  CupsConnection(const CupsConnection&) = delete;
-  CupsConnection& operator=(const CupsConnection&) = delete;
-  ~CupsConnection() {
-    if (http_ != nullptr) httpClose(http_);
-    httpAddrFreeList(addresses_);
-  }
-
-  // nullptr when the server cannot be reached in time.
-  http_t* Open();
-
- private:
-  static int KeepWaiting(http_t*, void* self) {
-    return static_cast<CupsConnection*>(self)->MayWait() ? 1 : 0;
-  }
-  bool MayWait() { return !(heedStop_ && StopIsPending()) && Clock::now() < deadline_; }
-  bool ServerAnswers();
-
-  Clock::time_point deadline_;
-  bool heedStop_;
-  http_addrlist_t* addresses_ = nullptr;
-  http_t* http_ = nullptr;
-};
-
-http_t* CupsConnection::Open() {
-  cupsSetPasswordCB2(NoPassword, nullptr);
-  const char* server = cupsServer();
-  addresses_ = httpAddrGetList(server, AF_UNSPEC, std::to_string(ippPort()).c_str());
-  if (addresses_ == nullptr || !ServerAnswers()) return nullptr;
-  // A connection made but not yet opened, so that its waits are bounded
-  // from the first one.
-  http_ = httpConnect2(server, ippPort(), addresses_, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
-  if (http_ == nullptr) return nullptr;
-  httpSetTimeout(http_, kCupsPauseSeconds, KeepWaiting, this);
-  const int left = MsUntil(deadline_);
-  if (left == 0 || httpReconnect2(http_, left, nullptr) != 0) return nullptr;
-  return http_;
-}
-
-// The library's connect cannot be cut short by a key, so a connect of our
-// own finds first whether the server takes connections at all.
-bool CupsConnection::ServerAnswers() {
-  for (http_addrlist_t* a = addresses_; a != nullptr; a = a->next) {
-    const int fd = socket(a->addr.addr.sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) continue;
-    bool connected =
-        connect(fd, &a->addr.addr, static_cast<socklen_t>(httpAddrLength(&a->addr))) == 0;
-    if (!connected && errno == EINPROGRESS) {
-      while (MayWait()) {
-        if (!WaitForDeviceOrStop(fd, POLLOUT, MsUntil(deadline_))) continue;
-        int error = 0;
-        socklen_t size = sizeof error;
-        connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-        break;
-      }
-    }
-    close(fd);
-    if (connected) return true;
-  }
-  return false;
-}
-
-// Whether the queue the name gives takes jobs now: not stopped, accepting,
-// and no reason given that keeps it from printing.
-bool QueueTakesJobs(http_t* http, const std::string& name) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", name.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  static const char* const kAttributes[] = {"printer-state", "printer-is-accepting-jobs",
-                                            "printer-state-reasons"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(kAttributes)), nullptr, kAttributes);
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  if (response == nullptr) return false;
-  bool ready = ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-  if (ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-    ready = ready && ippGetInteger(state, 0) != IPP_PSTATE_STOPPED;
-  if (ipp_attribute_t* accepting =
-          ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-    ready = ready && ippGetBoolean(accepting, 0) != 0;
-  if (ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO))
-    for (int i = 0; ready && i < ippGetCount(reasons); ++i) {
-      const char* reason = ippGetString(reasons, i, nullptr);
-      ready = reason == nullptr || !CupsReasonStopsPrinting(reason);
-    }
-  ippDelete(response);
-  return ready;
-}
-
 int OpenForWriting(const std::string& path, int extraFlags) {
   return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags, 0666);
 }
 
 }  // namespace
 
-bool CupsReasonStopsPrinting(std::string_view reason) {
-  return reason == "paused" || reason == "offline-report" || StartsWith(reason, "media-empty") ||
-         StartsWith(reason, "media-needed") || EndsWith(reason, "-error");
+std::optional<PrintFormat> PrintFormatNamed(std::string_view name) {
+  if (name == "auto") return PrintFormat::Auto;
+  if (name == "raw") return PrintFormat::Raw;
+  if (name == "pdf") return PrintFormat::Pdf;
+  return std::nullopt;
+}
+
+bool PrintoutPdf(std::string_view bytes, std::string_view subject,
+                 const std::optional<std::string>& paperName, std::string& pdf, std::string* why) {
+  const PrintModule* module = LoadPrintModule();
+  if (module == nullptr) {
+    if (why != nullptr) *why = PrintModuleProblem();
+    return false;
+  }
+  std::optional<PaperSize> paper;
+  if (paperName) paper = PaperFromName(*paperName);
+  if (!paper) {
+    char name[KM_PRINT_NAME_SIZE];
+    double width = 0;
+    double height = 0;
+    if (module->systemPaper(name, sizeof name, &width, &height) != 0 && width > 0 && height > 0)
+      paper = PaperSize{width, height};
+  }
+  const PaperSize sheet = paper.value_or(PaperA4);
+
+  const PrintoutPages pages = SplitPrintout(bytes);
+  std::vector<std::vector<const char*>> lines(pages.pages.size());
+  std::vector<KmPdfPage> pdfPages;
+  for (std::size_t p = 0; p < pages.pages.size(); ++p) {
+    for (const std::string& line : pages.pages[p]) lines[p].push_back(line.c_str());
+    pdfPages.push_back({lines[p].data(), static_cast<int>(lines[p].size())});
+  }
+  const std::string subjectText = Cp437TextToUtf8(subject);
+  KmPdfRequest request{};
+  request.widthPt = sheet.widthPt;
+  request.heightPt = sheet.heightPt;
+  request.marginPt = kPdfMarginPt;
+  request.columns = pages.columns;
+  // Every sheet set for a full page, so a short list looks like a long one.
+  request.rows = std::max(pages.rows, PrintedPageLines);
+  request.title = kPdfTitle;
+  request.subject = subjectText.c_str();
+  request.pages = pdfPages.data();
+  request.pageCount = static_cast<int>(pdfPages.size());
+  unsigned char* data = nullptr;
+  std::size_t size = 0;
+  char reason[256] = "";
+  if (module->makePdf(&request, &data, &size, reason, sizeof reason) == 0) {
+    if (why != nullptr) *why = reason;
+    return false;
+  }
+  pdf.assign(reinterpret_cast<const char*>(data), size);
+  module->free(data);
+  return true;
 }
 
 bool CupsPrinter::Ready() {
   resolved_.clear();
-  CupsConnection server(kCupsBoundMs, true);
-  http_t* http = server.Open();
-  if (http == nullptr) return false;
-  std::string name = name_;
-  if (name.empty()) {
-    // The user's default as every client finds it: the environment, the
-    // lpoptions files, then the server.
-    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
-    if (dest == nullptr) return false;
-    name = dest->name;
-    cupsFreeDests(1, dest);
-  }
-  if (!QueueTakesJobs(http, name)) return false;
-  resolved_ = name;
+  const PrintModule* module = LoadPrintModule();
+  // Without the module nothing can be asked of the server, and nothing
+  // sent: the printout that follows fails with its own message.
+  noModule_ = module == nullptr;
+  if (noModule_) return true;
+  KmQueueInfo info;
+  if (module->query(&PrintHooks(), name_.c_str(), kCupsBoundMs, &info) == 0) return false;
+  resolved_ = info.name;
+  media_ = info.media;
+  raw_ = info.raw != 0;
   return true;
 }
 
-// The document goes over a connection of its own: when it breaks off, that
-// connection is dropped and the job is cancelled over a new one.
 bool CupsPrinter::Print(std::string_view bytes) {
-  if (resolved_.empty() && !Ready()) return false;
-  std::string name = std::exchange(resolved_, {});
-  int job = 0;
-  bool sent = false;
-  {
-    CupsConnection server(kCupsBoundMs, true);
-    http_t* http = server.Open();
-    if (http == nullptr) return false;
-    job = cupsCreateJob(http, name.c_str(), kJobTitle, 0, nullptr);
-    if (job > 0 && cupsStartDocument(http, name.c_str(), job, kJobTitle, CUPS_FORMAT_RAW, 1) ==
-                       HTTP_STATUS_CONTINUE) {
-      sent = cupsWriteRequestData(http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
-             cupsFinishDocument(http, name.c_str()) == IPP_STATUS_OK;
-    }
-  }
-  if (!sent && job > 0) {
-    const bool stopping = StopIsPending();
-    CupsConnection server(stopping ? kCupsCancelAfterStopMs : kCupsBoundMs, !stopping);
-    if (http_t* http = server.Open()) cupsCancelJob2(http, name.c_str(), job, 0);
-  }
-  return sent;
+  if (resolved_.empty() && (!Ready() || noModule_)) return false;
+  const std::string name = std::exchange(resolved_, {});
+  const bool pdf = format_ == PrintFormat::Pdf || (format_ == PrintFormat::Auto && !raw_);
+  std::string document;
+  // The whole document is made before the job is: a PDF that cannot be
+  // made leaves nothing on the server.
+  if (pdf &&
+      !PrintoutPdf(bytes, subject_,
+                   media_.empty() ? std::nullopt : std::optional<std::string>(media_), document))
+    return false;
+  const std::string_view data = pdf ? std::string_view(document) : bytes;
+  const PrintModule* module = LoadPrintModule();
+  return module != nullptr &&
+         module->send(&PrintHooks(), name.c_str(), kJobTitle, pdf ? "application/pdf" : kRawFormat,
+                      data.data(), data.size(), kCupsBoundMs) != 0;
 }
 
 DevicePrinter::~DevicePrinter() { Close(); }
@@ -284,6 +220,14 @@ bool DevicePrinter::Ready() {
 }
 
 bool DevicePrinter::Print(std::string_view bytes) {
+  std::string pdf;
+  if (format_ == PrintFormat::Pdf) {
+    if (!PrintoutPdf(bytes, subject_, std::nullopt, pdf)) {
+      Close();
+      return false;
+    }
+    bytes = pdf;
+  }
   if (fd_ < 0 && !Ready()) return false;
   bool sent = WriteAll(fd_, bytes, stallMs_);
   Close();
@@ -304,6 +248,14 @@ bool FilePrinter::Ready() {
 }
 
 bool FilePrinter::Print(std::string_view bytes) {
+  std::string pdf;
+  if (format_ == PrintFormat::Pdf) {
+    if (!PrintoutPdf(bytes, subject_, std::nullopt, pdf)) {
+      Close();
+      return false;
+    }
+    bytes = pdf;
+  }
   if (fd_ < 0 && !Ready()) return false;
   struct stat before;
   bool regular = fstat(fd_, &before) == 0 && S_ISREG(before.st_mode);
@@ -330,10 +282,12 @@ bool RecordingPrinter::Print(std::string_view bytes) {
   return true;
 }
 
-std::unique_ptr<Printer> MakePrinter(const std::string& destination) {
-  if (StartsWith(destination, "/dev/")) return std::make_unique<DevicePrinter>(destination);
-  if (destination.find('/') != std::string::npos) return std::make_unique<FilePrinter>(destination);
-  return std::make_unique<CupsPrinter>(destination);
+std::unique_ptr<Printer> MakePrinter(const std::string& destination, PrintFormat format) {
+  if (StartsWith(destination, "/dev/"))
+    return std::make_unique<DevicePrinter>(destination, 30000, format);
+  if (destination.find('/') != std::string::npos)
+    return std::make_unique<FilePrinter>(destination, format);
+  return std::make_unique<CupsPrinter>(destination, format);
 }
 
 void SetPrinterForTests(Printer* printer) { testPrinter = printer; }

@@ -12,7 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cups_reasons.h"
+
 namespace platform {
+
+// What a destination receives: auto is the bytes for a file, a device and
+// a queue without a driver, and a PDF for a queue with one.
+enum class PrintFormat { Auto, Raw, Pdf };
+
+// "auto", "raw" or "pdf"; nothing for another word.
+std::optional<PrintFormat> PrintFormatNamed(std::string_view name);
 
 class Printer {
  public:
@@ -20,41 +29,60 @@ class Printer {
 
   // Asked just before every printout.
   virtual bool Ready() = 0;
-  // One job holding exactly these bytes. False when it failed on the way;
-  // whatever part of it could be taken back is then taken back.
+  // One job of this printout. False when it failed on the way; whatever
+  // part of it could be taken back is then taken back.
   virtual bool Print(std::string_view bytes) = 0;
+
+  // The customer's name (code page 437) for the subject of a PDF.
+  void SetSubject(std::string subject) { subject_ = std::move(subject); }
+
+ protected:
+  std::string subject_;
 };
 
+// The printout as a PDF on the given paper, or on the system's (libpaper)
+// when none is given, else A4. False, with the reason in *why, when it
+// cannot be made: the print module or a library missing, no monospaced font.
+bool PrintoutPdf(std::string_view bytes, std::string_view subject,
+                 const std::optional<std::string>& paperName, std::string& pdf,
+                 std::string* why = nullptr);
+
 // A CUPS destination; an empty name stands for the default destination.
-// The bytes go as one document in the raw format, so that a raw queue
-// passes them to the printer unchanged. Every exchange with the print
-// server ends within 10 s, and as soon as the program is to end (Ctrl+C, a
-// signal): a server that does not answer is a printer that is not ready.
+// A queue without a driver (CUPS holds no PPD for it) gets the bytes as one
+// raw document, which it passes to the printer unchanged; any other gets
+// the printout as a PDF on the queue's default medium, which CUPS converts
+// for its printer. Every exchange with the print server ends within 10 s,
+// and as soon as the program is to end (Ctrl+C, a signal): a server that
+// does not answer is a printer that is not ready. The print libraries are
+// loaded at the first ready test; when they cannot be, the printout fails.
 class CupsPrinter : public Printer {
  public:
-  explicit CupsPrinter(std::string name) : name_(std::move(name)) {}
+  explicit CupsPrinter(std::string name, PrintFormat format = PrintFormat::Auto)
+      : name_(std::move(name)), format_(format) {}
 
   bool Ready() override;
   bool Print(std::string_view bytes) override;
 
  private:
   std::string name_;
-  std::string resolved_;  // the destination the last ready answer was about
+  PrintFormat format_;
+  bool noModule_ = false;  // the last ready test could not load the module
+  std::string resolved_;   // the destination the last ready answer was about
+  std::string media_;      // and its default medium
+  bool raw_ = false;       // and whether it has no driver
 };
-
-// True for the printer-state-reasons keywords that keep a CUPS destination
-// from printing: "paused", "offline-report", the media-empty and
-// media-needed families and every "-error".
-bool CupsReasonStopsPrinting(std::string_view reason);
 
 // A printer device such as /dev/usb/lp0 or /dev/lp0. It is never created.
 // On a parallel port ready means not busy; where the device reports no
 // status, ready means that it opens. A printout fails when the device
 // takes nothing for stallMs, or at once when the program is to end.
+// With PrintFormat::Pdf it takes the PDF instead of the bytes (a printer
+// that reads PDF itself).
 class DevicePrinter : public Printer {
  public:
-  explicit DevicePrinter(std::string path, int stallMs = 30000)
-      : path_(std::move(path)), stallMs_(stallMs) {}
+  explicit DevicePrinter(std::string path, int stallMs = 30000,
+                         PrintFormat format = PrintFormat::Auto)
+      : path_(std::move(path)), stallMs_(stallMs), format_(format) {}
   DevicePrinter(const DevicePrinter&) = delete;
   DevicePrinter& operator=(const DevicePrinter&) = delete;
   ~DevicePrinter() override;
@@ -67,15 +95,17 @@ class DevicePrinter : public Printer {
 
   std::string path_;
   int stallMs_;
+  PrintFormat format_;
   int fd_ = -1;  // open from a ready answer to the printout that follows it
 };
 
 // A plain file that every printout is appended to; created when missing.
 // A printout that fails is cut off again, so the file never keeps half a
-// job.
+// job. With PrintFormat::Pdf the PDF is appended instead of the bytes.
 class FilePrinter : public Printer {
  public:
-  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+  explicit FilePrinter(std::string path, PrintFormat format = PrintFormat::Auto)
+      : path_(std::move(path)), format_(format) {}
   FilePrinter(const FilePrinter&) = delete;
   FilePrinter& operator=(const FilePrinter&) = delete;
   ~FilePrinter() override;
@@ -87,6 +117,7 @@ class FilePrinter : public Printer {
   void Close();
 
   std::string path_;
+  PrintFormat format_;
   int fd_ = -1;
 };
 
@@ -108,7 +139,8 @@ class RecordingPrinter : public Printer {
 // The printer a --printer destination names: a path under /dev is a device,
 // any other path (a name with a '/') a plain file, anything else a CUPS
 // destination, and an empty destination the CUPS default.
-std::unique_ptr<Printer> MakePrinter(const std::string& destination);
+std::unique_ptr<Printer> MakePrinter(const std::string& destination,
+                                     PrintFormat format = PrintFormat::Auto);
 
 // A test's printer, used in place of any other while it is set; nullptr
 // gives the program its own printer back.

@@ -23,7 +23,10 @@ std::unique_ptr<platform::Printer> channel;
 
 platform::Printer& PrinterChannel() {
   if (platform::Printer* test = platform::PrinterForTests()) return *test;
-  if (!channel) channel = platform::MakePrinter(PrinterDestination);
+  if (!channel)
+    channel = platform::MakePrinter(
+        PrinterDestination,
+        platform::PrintFormatNamed(PrinterFormat).value_or(platform::PrintFormat::Auto));
   return *channel;
 }
 
@@ -126,6 +129,7 @@ void PrintListScreen() {
     return;
   }
   // A printer that fails on the way costs the printout, not the list.
+  PrinterChannel().SetSubject(name);
   if (!PrinterChannel().Print(PrintedList(ChannelTable, name, project, DateText)))
     Notice("Printer fout - Druk een toets");
 }

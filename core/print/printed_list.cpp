@@ -65,3 +65,9 @@ std::string PrintedList(const ChannelTableRecord& table, std::string_view custom
   out += kLineEnd;
   return out;
 }
+
+std::string PrintedDateText(int day, int month, int year) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%2d/%2d/%4d", day, month, year);
+  return text;
+}

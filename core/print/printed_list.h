@@ -8,6 +8,12 @@
 
 #include "core/freq/channel_list.h"
 
+// The most lines a page holds: the header and 46 channel lines.
+inline constexpr int PrintedPageLines = 56;
+
+// A date as the page header shows it: " 5/ 3/1994".
+std::string PrintedDateText(int day, int month, int year);
+
 // Every byte of one printout of the table, up to and including the final
 // form feed and line end.
 std::string PrintedList(const ChannelTableRecord& table, std::string_view customerName,

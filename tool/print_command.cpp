@@ -1,0 +1,282 @@
+// print: the printout of F6 from the command line, as a PDF or as the bytes
+// F6 prints, into a file or to a printer.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files/cp437.h"
+#include "core/print/printed_list.h"
+#include "core/print/printout_pages.h"
+#include "platform/host.h"
+#include "platform/printer.h"
+#include "tool/command.h"
+#include "tool/messages.h"
+#include "tool/tool_args.h"
+#include "tool/tool_files.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Gebruik: km3712-tool print LIJST.km3 [--klant=NAAM] [--project=NUMMER]\n"
+    "                          [--datum=DD/MM/JJJJ] [--format=pdf|tekst] [-o BESTAND|-]\n"
+    "       km3712-tool print LIJST.km3 [...] --printer=BESTEMMING [--print-format=VORM]\n"
+    "\n"
+    "Maakt de printout van F6: de kop met naam, projectnummer en datum op elke\n"
+    "pagina, een regel per kanaal met een frequentie. Naam en projectnummer worden\n"
+    "gecontroleerd en ingekort zoals F6 ze aanneemt: de naam hoogstens 35 tekens\n"
+    "(letters, cijfers, spatie en punt), het nummer hoogstens 8 (cijfers en M),\n"
+    "in hoofdletters.\n"
+    "\n"
+    "  -o BESTAND            schrijf naar BESTAND; - is standaarduitvoer; zonder -o\n"
+    "                        en --printer: LIJST.pdf (of LIJST.prn) naast de lijst\n"
+    "      --format=VORM     pdf (standaard): de PDF die F6 naar een printer met\n"
+    "                        driver stuurt, op het papier van het systeem (libpaper,\n"
+    "                        anders A4); tekst: de bytes die F6 print\n"
+    "      --klant=NAAM      de naam van de klant (standaard leeg)\n"
+    "      --project=NUMMER  het projectnummer (standaard leeg)\n"
+    "      --datum=DD/MM/JJJJ  de datum op de kop (standaard vandaag)\n"
+    "      --printer=BESTEMMING  print zoals F6: een CUPS-printer (leeg: de\n"
+    "                        standaardprinter), een printerapparaat (/dev/...) of een\n"
+    "                        bestand waar de printout achter komt\n"
+    "      --print-format=VORM  auto (standaard), raw of pdf: wat de printer krijgt,\n"
+    "                        zoals bij km3712\n"
+    "  -h, --help            deze tekst\n"
+    "\n"
+    "Afsluitstatus: 0 gemaakt; 1 gemaakt, met waarschuwingen (een naam of nummer\n"
+    "ingekort); 2 niet gemaakt (de lijst ontbreekt of is onleesbaar, een naam,\n"
+    "nummer of datum die niet kan, de uitvoer kan niet worden geschreven, de printer\n"
+    "is niet gereed of gaf een fout).\n"
+    "\n"
+    "Voorbeelden:\n"
+    "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --project=12M\n"
+    "  km3712-tool print RELAIS.km3 --format=tekst -o relais.prn\n"
+    "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --printer=\n";
+
+constexpr std::size_t kNameLength = 35;
+constexpr std::size_t kProjectLength = 8;
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStop(int signal) { stopSignal = signal; }
+
+// Decodes one UTF-8 character at text[i]; nothing for a broken sequence.
+std::optional<char32_t> NextCharacter(const std::string& text, std::size_t& i) {
+  const auto lead = static_cast<std::uint8_t>(text[i++]);
+  if (lead < 0x80) return lead;
+  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (extra < 0 || lead >= 0xF8) return std::nullopt;
+  char32_t c = lead & (0x3F >> extra);
+  for (; extra > 0; --extra) {
+    if (i >= text.size() || (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80)
+      return std::nullopt;
+    c = (c << 6) | (static_cast<std::uint8_t>(text[i++]) & 0x3F);
+  }
+  return c;
+}
+
+// Code page 437's lower-case letters that have a capital in it.
+std::uint8_t Capital(std::uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
+  static const std::uint8_t kPairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                           {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (const auto& pair : kPairs)
+    if (ch == pair[0]) return pair[1];
+  return ch;
+}
+
+// The letters of code page 437 beyond A-Z: what a name typed on the
+// screen can hold besides the F6 set.
+bool Cp437Letter(std::uint8_t ch) { return (ch >= 0x80 && ch <= 0xA5) || ch == 0xE1; }
+
+// The text of an option as F6 keeps it: in code page 437, capitals, only
+// the characters its field takes, cut to its length (with a warning).
+bool FieldText(const std::string& option, const std::string& value, bool project,
+               std::size_t length, std::string& out, std::vector<std::string>& warnings) {
+  out.clear();
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t start = i;
+    std::optional<char32_t> c = NextCharacter(value, i);
+    std::optional<std::uint8_t> byte = c ? platform::UnicodeToCp437(*c) : std::nullopt;
+    const std::uint8_t ch = byte ? Capital(*byte) : 0;
+    const bool digit = ch >= '0' && ch <= '9';
+    const bool allowed =
+        project ? digit || ch == 'M'
+                : digit || ch == ' ' || ch == '.' || (ch >= 'A' && ch <= 'Z') || Cp437Letter(ch);
+    if (!allowed) {
+      Report(ToolName,
+             "--" + option + ": '" + value.substr(start, i - start) + "' kan niet; " +
+                 (project ? "alleen cijfers en M" : "alleen letters, cijfers, spatie en punt"));
+      return false;
+    }
+    out.push_back(static_cast<char>(ch));
+  }
+  if (out.size() > length) {
+    out.resize(length);
+    warnings.push_back("--" + option + " ingekort tot " + std::to_string(length) +
+                       " tekens: " + Cp437TextToUtf8(out));
+  }
+  return true;
+}
+
+// DD/MM/JJJJ (one-digit day and month too) as the header shows a date.
+std::optional<std::string> DateFrom(const std::string& text) {
+  int day = 0, month = 0, year = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%2d/%2d/%4d%c", &day, &month, &year, &end) != 3 ||
+      text.find_first_not_of("0123456789/") != std::string::npos || year < 1 || month < 1 ||
+      month > 12 || day < 1)
+    return std::nullopt;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return PrintedDateText(day, month, year);
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return PrintedDateText(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+}
+
+// Ctrl+C, SIGTERM and SIGHUP end a wait on the printer at once; the job
+// that broke off is cancelled, then the signal ends the program as usual.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], &action, &previous_[i]);
+    platform::SetStopFlag(&stopSignal);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  ~StopSignals() {
+    platform::SetStopFlag(nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+      sigaction(kSignals[i], &previous_[i], nullptr);
+    if (stopSignal != 0) raise(stopSignal);
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(kSignals)];
+};
+
+int PrintOnPrinter(const std::string& destination, platform::PrintFormat format,
+                   const std::string& printout, const std::string& name) {
+  const std::string shown = destination.empty() ? "standaardprinter" : destination;
+  StopSignals signals;
+  std::unique_ptr<platform::Printer> printer = platform::MakePrinter(destination, format);
+  printer->SetSubject(name);
+  if (!printer->Ready()) {
+    if (stopSignal == 0) Report(shown, "printer is niet gereed");
+    return ExitNotDone;
+  }
+  if (!printer->Print(printout)) {
+    if (stopSignal == 0) Report(shown, "printer fout: de printout is niet (geheel) gedrukt");
+    return ExitNotDone;
+  }
+  return ExitClean;
+}
+
+// The name the output gets when none is given: the list's, beside it.
+std::string OutputBeside(const std::string& list, const char* extension) {
+  const std::size_t slash = list.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : list.substr(0, slash + 1);
+  return dir + ListBaseName(list) + extension;
+}
+
+int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
+  ToolArgs parsed;
+  if (!ParseToolArgs(command, args,
+                     {{"output", 'o', true},
+                      {"format", 0, true},
+                      {"klant", 0, true},
+                      {"project", 0, true},
+                      {"datum", 0, true},
+                      {"printer", 0, true},
+                      {"print-format", 0, true}},
+                     parsed)) {
+    return ExitNotDone;
+  }
+  if (parsed.help) return PrintHelp(command);
+  if (parsed.operands.size() != 1) {
+    return UsageError(command,
+                      parsed.operands.empty() ? "geen lijst opgegeven" : "een lijst tegelijk");
+  }
+  const std::optional<std::string> output = parsed.Value("output");
+  const std::optional<std::string> destination = parsed.Value("printer");
+  if (output && destination) return UsageError(command, "-o of --printer, niet beide");
+  bool pdf = true;
+  if (auto format = parsed.Value("format")) {
+    if (destination)
+      return UsageError(command,
+                        "--format geldt voor een bestand; voor een printer --print-format");
+    const int choice = ChooseValue(command, "--format", *format, {"pdf", "tekst"});
+    if (choice < 0) return ExitNotDone;
+    pdf = choice == 0;
+  }
+  platform::PrintFormat printFormat = platform::PrintFormat::Auto;
+  if (auto format = parsed.Value("print-format")) {
+    if (!destination) return UsageError(command, "--print-format geldt alleen met --printer");
+    const int choice = ChooseValue(command, "--print-format", *format, {"auto", "raw", "pdf"});
+    if (choice < 0) return ExitNotDone;
+    printFormat = *platform::PrintFormatNamed(*format);
+  }
+  std::vector<std::string> warnings;
+  std::string name;
+  std::string project;
+  if (!FieldText("klant", parsed.Value("klant").value_or(""), false, kNameLength, name, warnings) ||
+      !FieldText("project", parsed.Value("project").value_or(""), true, kProjectLength, project,
+                 warnings))
+    return ExitNotDone;
+  std::string date = Today();
+  if (auto given = parsed.Value("datum")) {
+    std::optional<std::string> text = DateFrom(*given);
+    if (!text) return UsageError(command, "--datum: '" + *given + "' is geen datum DD/MM/JJJJ");
+    date = *text;
+  }
+  const std::string target =
+      output.value_or(OutputBeside(parsed.operands[0], pdf ? ".pdf" : ".prn"));
+  if (pdf && !destination && target == "-" && isatty(STDOUT_FILENO))
+    return UsageError(command, "een PDF is binair: niet naar een terminal; gebruik -o BESTAND");
+
+  const std::string& list = parsed.operands[0];
+  ChannelTableRecord table;
+  if (!ReadListArgument(list, table)) return ExitNotDone;
+  const std::string printout = PrintedList(table, name, project, date);
+
+  int status = ExitClean;
+  if (destination) {
+    status = PrintOnPrinter(*destination, printFormat, printout, name);
+  } else {
+    std::string bytes = printout;
+    if (pdf) {
+      std::string why;
+      if (!platform::PrintoutPdf(printout, name, std::nullopt, bytes, &why)) {
+        Report(target, "de PDF kan niet worden gemaakt (" + why + ")");
+        return ExitNotDone;
+      }
+    }
+    if (!WriteOutputs({{target, bytes}})) return ExitNotDone;
+  }
+  if (status != ExitClean) return status;
+  for (const std::string& warning : warnings) Report(list, warning);
+  return warnings.empty() ? ExitClean : ExitFindings;
+}
+
+}  // namespace
+
+extern const ToolCommand PrintCommand{"print", "de printout van F6, als PDF of naar een printer",
+                                      kHelp, RunPrint};
