@@ -4,7 +4,7 @@ _km3712_tool() {
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="hex show check sum decode verify export import"
+    local commands="hex show check sum decode verify export import print"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -31,6 +31,7 @@ _km3712_tool() {
         verify) options="--test-dir= --format= --help" ;;
         export) options="-o --chirp --semicolon --help" ;;
         import) options="-o --chirp --help" ;;
+        print) options="-o --format= --klant= --project= --datum= --printer= --print-format= --help" ;;
         *) return ;;
     esac
 
@@ -43,6 +44,8 @@ _km3712_tool() {
         --format)
             if [[ $command == hex ]]; then
                 COMPREPLY=($(compgen -W "hex bin" -- "$cur"))
+            elif [[ $command == print ]]; then
+                COMPREPLY=($(compgen -W "pdf tekst" -- "$cur"))
             else
                 COMPREPLY=($(compgen -W "hex srec bin intel motorola aomf ascii-hex
                     atmel-generic brecord cosmac dec-binary emon52 fairchild fastload
@@ -54,6 +57,17 @@ _km3712_tool() {
             ;;
         --end-record)
             COMPREPLY=($(compgen -W "kort standaard" -- "$cur"))
+            return
+            ;;
+        --print-format)
+            COMPREPLY=($(compgen -W "auto raw pdf" -- "$cur"))
+            return
+            ;;
+        --printer)
+            COMPREPLY=($(compgen -W "$(lpstat -e 2>/dev/null)" -- "$cur"))
+            return
+            ;;
+        --klant | --project | --datum)
             return
             ;;
         --zend-band)
@@ -78,7 +92,7 @@ _km3712_tool() {
     fi
 
     case $command in
-        hex | show | check | export) _filedir km3 ;;
+        hex | show | check | export | print) _filedir km3 ;;
         import) _filedir csv ;;
         verify)
             local args=0

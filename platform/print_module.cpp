@@ -30,7 +30,7 @@ std::string ExecutableDir() {
 template <typename Fn>
 bool Bind(void* handle, const char* name, Fn& out) {
   out = reinterpret_cast<Fn>(dlsym(handle, name));
-  if (out == nullptr) problem = std::string("no ") + name + " in the print module";
+  if (out == nullptr) problem = std::string(name) + " ontbreekt in de printmodule";
   return out != nullptr;
 }
 
@@ -47,7 +47,7 @@ const PrintModule* LoadPrintModule() {
   if (isLoaded) return &loaded;
   const std::string dir = ExecutableDir();
   if (dir.empty()) {
-    problem = "the program's own folder is unknown";
+    problem = "de map van het programma is onbekend";
     return nullptr;
   }
   problem.clear();
@@ -60,13 +60,13 @@ const PrintModule* LoadPrintModule() {
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       const char* why = dlerror();
-      problem = why != nullptr ? why : path;
+      problem = "de printmodule laadt niet: " + std::string(why != nullptr ? why : path.c_str());
       return nullptr;
     }
     break;
   }
   if (handle == nullptr) {
-    problem = std::string(kModuleName) + " not found";
+    problem = std::string("de printmodule ") + kModuleName + " ontbreekt";
     return nullptr;
   }
   KmPrintAbiFn abi = nullptr;
@@ -77,7 +77,7 @@ const PrintModule* LoadPrintModule() {
       !Bind(handle, KM_PRINT_SYMBOL_PAPER, module.systemPaper) ||
       !Bind(handle, KM_PRINT_SYMBOL_PDF, module.makePdf) ||
       !Bind(handle, KM_PRINT_SYMBOL_FREE, module.free)) {
-    if (problem.empty()) problem = "the print module is of another version";
+    if (problem.empty()) problem = "de printmodule is van een andere versie";
     dlclose(handle);
     return nullptr;
   }

@@ -24,7 +24,7 @@ struct PrintModule {
 // folder of the installation the executable belongs to.
 const PrintModule* LoadPrintModule();
 
-// Why the last load failed, for the log of a test.
+// Why the last load failed, in Dutch.
 const std::string& PrintModuleProblem();
 
 // The hooks that let the module's waits give up on a request to stop.

@@ -64,8 +64,7 @@ typedef int (*KmCupsSendFn)(const KmPrintHooks* hooks, const char* queue, const 
 typedef int (*KmSystemPaperFn)(char* name, size_t size, double* widthPt, double* heightPt);
 // The PDF of the pages into a buffer the module allocates (free it with
 // KmFreeFn). 0, and nothing allocated, when it cannot be made: no
-// monospaced font, a library error. *why then says which, in English for
-// the log of a test.
+// monospaced font, a library error. *why then says which, in Dutch.
 typedef int (*KmMakePdfFn)(const KmPdfRequest* request, unsigned char** pdf, size_t* size,
                            char* why, size_t whySize);
 typedef void (*KmFreeFn)(void* buffer);

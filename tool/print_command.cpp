@@ -36,7 +36,7 @@ constexpr const char* kHelp =
     "in hoofdletters.\n"
     "\n"
     "  -o BESTAND            schrijf naar BESTAND; - is standaarduitvoer; zonder -o\n"
-    "                        en --printer: LIJST.pdf (of LIJST.prn) naast de lijst\n"
+    "                        en zonder printer: LIJST.pdf (of LIJST.prn) naast de lijst\n"
     "      --format=VORM     pdf (standaard): de PDF die F6 naar een printer met\n"
     "                        driver stuurt, op het papier van het systeem (libpaper,\n"
     "                        anders A4); tekst: de bytes die F6 print\n"

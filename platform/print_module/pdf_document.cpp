@@ -95,7 +95,7 @@ bool Render(const KmPdfRequest& request, Buffer& out, char* why, size_t whySize)
   Resources r;
   r.pattern = FindMonospacedFont();
   if (r.pattern == nullptr) {
-    Say(why, whySize, "no monospaced font found through fontconfig");
+    Say(why, whySize, "geen lettertype met vaste breedte (fontconfig)");
     return false;
   }
   r.face = cairo_ft_font_face_create_for_pattern(r.pattern);
@@ -103,7 +103,7 @@ bool Render(const KmPdfRequest& request, Buffer& out, char* why, size_t whySize)
   r.cr = cairo_create(r.surface);
   if (cairo_font_face_status(r.face) != CAIRO_STATUS_SUCCESS ||
       cairo_status(r.cr) != CAIRO_STATUS_SUCCESS) {
-    Say(why, whySize, "cairo could not start the document");
+    Say(why, whySize, "cairo kan het document niet beginnen");
     return false;
   }
   cairo_pdf_surface_set_metadata(r.surface, CAIRO_PDF_METADATA_TITLE, request.title);
@@ -118,7 +118,7 @@ bool Render(const KmPdfRequest& request, Buffer& out, char* why, size_t whySize)
   cairo_text_extents_t cell;
   cairo_text_extents(r.cr, "0", &cell);
   if (cell.x_advance <= 0 || font.height <= 0) {
-    Say(why, whySize, "the font gives no measures");
+    Say(why, whySize, "het lettertype heeft geen maten");
     return false;
   }
   const double width = request.widthPt - 2 * request.marginPt;
@@ -127,7 +127,7 @@ bool Render(const KmPdfRequest& request, Buffer& out, char* why, size_t whySize)
   const double rows = std::max(request.rows, 1);
   const double size = std::min(width / (columns * cell.x_advance), height / (rows * font.height));
   if (!(size > 0)) {
-    Say(why, whySize, "the sheet is too small for the printout");
+    Say(why, whySize, "het papier is te klein");
     return false;
   }
   cairo_set_font_size(r.cr, size);
@@ -147,7 +147,7 @@ bool Render(const KmPdfRequest& request, Buffer& out, char* why, size_t whySize)
   cairo_destroy(std::exchange(r.cr, nullptr));
   cairo_surface_finish(r.surface);
   if (cairo_surface_status(r.surface) != CAIRO_STATUS_SUCCESS || out.failed) {
-    Say(why, whySize, "cairo could not write the document");
+    Say(why, whySize, "cairo kan het document niet schrijven");
     return false;
   }
   return true;
