@@ -41,21 +41,23 @@ def program_path(binary):
 class Program:
     """The binary on a pty of 80x25. A run that names no --serial= gets a
     missing one: on a virtual machine the first serial port is often the
-    system console."""
+    system console. other_program: a program to compare with, given only its
+    own args; env: variables to set for it."""
 
-    def __init__(self, binary, args=(), cwd=None, quiet=0.25):
+    def __init__(self, binary, args=(), cwd=None, quiet=0.25, env=None, other_program=False):
         self.quiet_seconds = quiet  # silence that ends a burst
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env_extra = env
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
-        env.update(TERM="xterm-256color", LANG="C.UTF-8")
+        env.update(TERM="xterm-256color", LANG="C.UTF-8", **(env_extra or {}))
         self._own_workdir = None
         if cwd is None:
             self._own_workdir = tempfile.TemporaryDirectory(prefix="km3712-bench-")
             cwd = self._own_workdir.name
         self.workdir = cwd
         args = list(args)
-        if not any(a.startswith("--serial=") for a in args):
+        if not other_program and not any(a.startswith("--serial=") for a in args):
             args.append("--serial=" + os.path.join(cwd, "no-serial-port"))
         self.started = time.perf_counter()
         self.process = subprocess.Popen(

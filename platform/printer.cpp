@@ -243,7 +243,12 @@ void FilePrinter::Close() {
 
 bool FilePrinter::Ready() {
   Close();
-  fd_ = OpenForWriting(path_, O_APPEND | O_CREAT);
+  created_ = false;
+  fd_ = OpenForWriting(path_, O_APPEND);
+  if (fd_ < 0 && errno == ENOENT) {
+    fd_ = OpenForWriting(path_, O_APPEND | O_CREAT | O_EXCL);
+    created_ = fd_ >= 0;
+  }
   return fd_ >= 0;
 }
 
@@ -252,6 +257,7 @@ bool FilePrinter::Print(std::string_view bytes) {
   if (format_ == PrintFormat::Pdf) {
     if (!PrintoutPdf(bytes, subject_, std::nullopt, pdf)) {
       Close();
+      if (std::exchange(created_, false)) unlink(path_.c_str());
       return false;
     }
     bytes = pdf;
@@ -265,6 +271,8 @@ bool FilePrinter::Print(std::string_view bytes) {
   }
   int fd = std::exchange(fd_, -1);
   if (close(fd) != 0) sent = false;
+  // A file this printout made goes again with it.
+  if (!sent && std::exchange(created_, false)) unlink(path_.c_str());
   return sent;
 }
 

@@ -101,7 +101,8 @@ class DevicePrinter : public Printer {
 
 // A plain file that every printout is appended to; created when missing.
 // A printout that fails is cut off again, so the file never keeps half a
-// job. With PrintFormat::Pdf the PDF is appended instead of the bytes.
+// job, and a file it made is removed. With PrintFormat::Pdf the PDF is appended instead of the
+// bytes.
 class FilePrinter : public Printer {
  public:
   explicit FilePrinter(std::string path, PrintFormat format = PrintFormat::Auto)
@@ -119,6 +120,7 @@ class FilePrinter : public Printer {
   std::string path_;
   PrintFormat format_;
   int fd_ = -1;
+  bool created_ = false;  // the last ready test made the file
 };
 
 // The test double: answers Ready as told, keeps every job, and can fail a

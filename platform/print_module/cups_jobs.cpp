@@ -45,8 +45,10 @@ bool WaitFd(const KmPrintHooks* hooks, int fd, short events, int ms) {
   return poll(&device, 1, ms) > 0;
 }
 
-void Copy(char* out, std::size_t size, const char* text) {
-  std::snprintf(out, size, "%s", text != nullptr ? text : "");
+// Into a field of KmQueueInfo, cut to its size.
+template <std::size_t N>
+void Copy(char (&out)[N], const char* text) {
+  std::snprintf(out, N, "%s", text != nullptr ? text : "");
 }
 
 // Never a password question: it would read the keyboard behind the screen's
@@ -151,7 +153,7 @@ bool QueueTakesJobs(http_t* http, const std::string& name, KmQueueInfo* info) {
       ready = reason == nullptr || !platform::CupsReasonStopsPrinting(reason);
     }
   if (ipp_attribute_t* media = ippFindAttribute(response, "media-default", IPP_TAG_ZERO))
-    Copy(info->media, sizeof info->media, ippGetString(media, 0, nullptr));
+    Copy(info->media, ippGetString(media, 0, nullptr));
   ippDelete(response);
   return ready;
 }
@@ -161,8 +163,9 @@ bool QueueTakesJobs(http_t* http, const std::string& name, KmQueueInfo* info) {
 bool QueueIsRaw(http_t* http, const std::string& name, bool& raw) {
   FILE* sink = std::fopen("/dev/null", "we");
   if (sink == nullptr) return false;
-  const std::string resource = "/printers/" + name + ".ppd";
-  const http_status_t status = cupsGetFd(http, resource.c_str(), fileno(sink));
+  char resource[HTTP_MAX_URI];
+  std::snprintf(resource, sizeof resource, "/printers/%s.ppd", name.c_str());
+  const http_status_t status = cupsGetFd(http, resource, fileno(sink));
   std::fclose(sink);
   if (status == HTTP_STATUS_OK) {
     raw = false;
@@ -203,7 +206,7 @@ __attribute__((visibility("default"))) int km_print_cups_query(const KmPrintHook
   bool raw = false;
   if (!QueueIsRaw(http, name, raw)) return 0;
   info->raw = raw ? 1 : 0;
-  Copy(info->name, sizeof info->name, name.c_str());
+  Copy(info->name, name.c_str());
   return 1;
 }
 

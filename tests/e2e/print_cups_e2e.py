@@ -150,7 +150,11 @@ class PrivateCups:
 
     def jobs(self, which):
         """The ids of the queue's jobs, "completed" or "not-completed"."""
-        out = self.run(["lpstat", "-W", which, "-o", QUEUE]).stdout
+        return self.jobs_of(QUEUE, which)
+
+    def jobs_of(self, queue, which):
+        """The ids of a queue's jobs: "completed", "not-completed" or "all"."""
+        out = self.run(["lpstat", "-W", which, "-o", queue]).stdout
         return [line.split()[0] for line in out.splitlines() if line.strip()]
 
     def log(self):

@@ -1,0 +1,165 @@
+"""km3712-tool print without a print server: the bytes F6 prints, the PDF of
+the same pages, the paper of the system, the name and number as F6 takes
+them, and the PDF that cannot be made."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+
+from harness import fixture_path, run_tests, tool_path
+from print_pdf import (FULL_NAME, FULL_PAGES, KLANT, PROJECT, SHORT_NAME, pages_of, pdf_metadata,
+                       pdf_pages, significant, write_lists)
+from printout import GOLDEN
+from tool_case import ToolCase, listing
+
+GOLDEN_ARGS = ["--klant=" + KLANT, "--project=" + PROJECT, "--datum=05/03/1994"]
+A4 = (595.276, 841.89)
+LETTER = (612.0, 792.0)
+EMPTY_FONTCONFIG = '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig/>\n'
+
+
+class PrintCommand(ToolCase):
+    def setUp(self):
+        super().setUp()
+        write_lists(self.dir)
+        with open(fixture_path(os.path.join("print", GOLDEN)), "rb") as f:
+            self.golden = f.read()
+
+    def run_tool(self, *args, env=None, **kwargs):
+        if env is None:
+            return super().run_tool(*args, **kwargs)
+        return subprocess.run([tool_path(), *args], cwd=self.dir, capture_output=True,
+                              timeout=60, env=dict(os.environ, **env))
+
+    def test_tekst_is_the_bytes_f6_prints(self):
+        done = self.run_tool("print", SHORT_NAME, *GOLDEN_ARGS, "--format=tekst", "-o", "-")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, self.golden)
+        self.assertEqual(done.stderr, b"")
+
+    def test_pdf_has_the_pages_of_the_printout(self):
+        for name, pages in ((SHORT_NAME, 1), (FULL_NAME, FULL_PAGES)):
+            with self.subTest(name=name):
+                text = self.run_tool("print", name, *GOLDEN_ARGS, "--format=tekst", "-o", "-")
+                done = self.run_tool("print", name, *GOLDEN_ARGS, "-o", "uit.pdf")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                count, _, texts = pdf_pages(self.read("uit.pdf"))
+                self.assertEqual(count, pages)
+                expected = pages_of(text.stdout)
+                self.assertEqual(len(expected), pages)
+                for number, (got, want) in enumerate(zip(texts, expected), 1):
+                    self.assertEqual(significant(got.splitlines()), significant(want),
+                                     "page %d" % number)
+                meta = pdf_metadata(self.read("uit.pdf"))
+                self.assertEqual(meta.get("Title"), "KM3712 kanalenlijst")
+                self.assertEqual(meta.get("Subject"), "RADIO B.V.")
+
+    def test_paper_of_the_system(self):
+        papers = (({"PAPERSIZE": "a4"}, A4), ({"PAPERSIZE": "letter"}, LETTER),
+                  # Neither the variable nor a papersize file: A4.
+                  ({"PAPERSIZE": "", "PAPERCONF": os.path.join(self.dir, "geen")}, A4))
+        for env, size in papers:
+            with self.subTest(env=env):
+                done = self.run_tool("print", FULL_NAME, "-o", "uit.pdf", env=env)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                _, sizes, _ = pdf_pages(self.read("uit.pdf"))
+                self.assertEqual(len(sizes), FULL_PAGES)
+                for width, height in sizes:
+                    self.assertAlmostEqual(width, size[0], delta=0.5)
+                    self.assertAlmostEqual(height, size[1], delta=0.5)
+
+    def test_the_name_in_the_characters_of_the_screen(self):
+        done = self.run_tool("print", SHORT_NAME, "--klant=Müller éä ß", "--format=tekst", "-o",
+                             "-")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        # Capitals where code page 437 has them; the sharp s has none.
+        self.assertIn(b"Naam          : M\x9aLLER \x90\x8e \xe1\r\n", done.stdout)
+        done = self.run_tool("print", SHORT_NAME, "--klant=Müller éä ß", "-o", "uit.pdf")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        _, _, texts = pdf_pages(self.read("uit.pdf"))
+        self.assertIn("Naam : MÜLLER ÉÄ ß", significant(texts[0].splitlines()))
+        self.assertEqual(pdf_metadata(self.read("uit.pdf")).get("Subject"), "MÜLLER ÉÄ ß")
+
+    def test_name_and_number_as_f6_takes_them(self):
+        long_name = "A" * 40
+        done = self.run_tool("print", SHORT_NAME, "--klant=" + long_name, "--project=123456789m",
+                             "--format=tekst", "-o", "-")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn(b"Naam          : " + b"A" * 35 + b"\r\n", done.stdout)
+        self.assertIn(b"Projectnummer : 12345678\r\n", done.stdout)
+        self.assertIn(b"--klant ingekort tot 35 tekens", done.stderr)
+        self.assertIn(b"--project ingekort tot 8 tekens", done.stderr)
+        for option in ("--klant=RADIO-BV", "--klant=€", "--project=12A", "--datum=31/02/2026",
+                       "--datum=2026-01-05"):
+            with self.subTest(option=option):
+                before = listing(self.dir)
+                done = self.run_tool("print", SHORT_NAME, option)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(option.split("=")[0].encode(), done.stderr)
+                self.assertEqual(listing(self.dir), before)
+
+    def test_default_output_beside_the_list(self):
+        os.mkdir(self.path("lijsten"))
+        shutil.move(self.path(SHORT_NAME), self.path("lijsten/Radio.KM3"))
+        done = self.run_tool("print", "lijsten/Radio.KM3")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.read("lijsten/Radio.pdf")[:5], b"%PDF-")
+        done = self.run_tool("print", "lijsten/Radio.KM3", "--format=tekst")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(self.read("lijsten/Radio.prn").startswith(b"       ****"))
+
+    def test_usage_errors(self):
+        for args in (["-o", "x.pdf", "--printer=p"], ["--print-format=raw"],
+                     ["--printer=p", "--format=tekst"], ["--format=ps"], []):
+            with self.subTest(args=args):
+                before = listing(self.dir)
+                done = self.run_tool("print", *([SHORT_NAME] if args else []), *args)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(b"km3712-tool print", done.stderr)
+                self.assertEqual(listing(self.dir), before)
+
+    def test_a_plain_file_as_printer_gets_the_bytes_or_the_pdf(self):
+        done = self.run_tool("print", SHORT_NAME, *GOLDEN_ARGS, "--printer=./lp.prn")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.read("lp.prn"), self.golden)
+        done = self.run_tool("print", SHORT_NAME, "--printer=./lp.pdf", "--print-format=pdf")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(pdf_pages(self.read("lp.pdf"))[0], 1)
+
+    def test_no_monospaced_font_makes_nothing(self):
+        self.write("leeg.conf", EMPTY_FONTCONFIG.encode())
+        env = {"FONTCONFIG_FILE": self.path("leeg.conf")}
+        for args in (["-o", "uit.pdf"], ["--printer=./lp.pdf", "--print-format=pdf"]):
+            with self.subTest(args=args):
+                before = listing(self.dir)
+                done = self.run_tool("print", SHORT_NAME, *args, env=env)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(b"uit.pdf" if "-o" in args else b"./lp.pdf", done.stderr)
+                self.assertEqual(listing(self.dir), before)
+        done = self.run_tool("print", SHORT_NAME, "-o", "uit.pdf", env=env)
+        self.assertIn("lettertype", done.stderr.decode())
+
+    def test_a_missing_print_module_makes_nothing(self):
+        # The tool alone, without the module beside it or an installation.
+        alone = os.path.join(self.dir, "alleen")
+        os.mkdir(alone)
+        shutil.copy(tool_path(), alone)
+        tool = os.path.join(alone, os.path.basename(tool_path()))
+        before = listing(self.dir)
+        done = subprocess.run([tool, "print", SHORT_NAME, "-o", "uit.pdf"], cwd=self.dir,
+                              capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn(b"printmodule", done.stderr)
+        self.assertEqual(listing(self.dir), before)
+        # The bytes need no module.
+        done = subprocess.run([tool, "print", SHORT_NAME, *GOLDEN_ARGS, "--format=tekst", "-o",
+                               "-"], cwd=self.dir, capture_output=True, timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (0, self.golden))
+
+
+if __name__ == "__main__":
+    run_tests("tool_print_e2e")
