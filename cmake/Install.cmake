@@ -32,11 +32,16 @@ function(km_rfc2822_date iso out)
 endfunction()
 set(KM_PROGRAMS km3712 km3712-tool)
 install(TARGETS ${KM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The print module, where the programs look for it: bin/../libexec/km3712.
+# Loaded with dlopen, so it is no library of the system's and not executable.
+install(TARGETS km3712-print LIBRARY DESTINATION ${KM_PRINT_MODULE_SUBDIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 if(KM_DEB)
   # Stripped as Debian's own packages are: no symbols, no compiler notes.
-  foreach(program ${KM_PROGRAMS})
+  foreach(installed ${CMAKE_INSTALL_BINDIR}/km3712 ${CMAKE_INSTALL_BINDIR}/km3712-tool
+                    ${KM_PRINT_MODULE_SUBDIR}/km3712-print.so)
     install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment
-      --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+      --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
       COMMAND_ERROR_IS_FATAL ANY)")
   endforeach()
 endif()

@@ -7,11 +7,12 @@
 # A workstation that only runs the program gets the first set and nothing else.
 set -euo pipefail
 
-# Building and running: the compiler, CMake, and the libraries the programs link.
+# Building and running: the compiler, CMake, the libraries the programs link,
+# and those of the print module with the font its PDF is set in.
 run_packages=(
   build-essential cmake pkg-config
   libncurses-dev
-  libcups2-dev
+  libcups2-dev libcairo2-dev libfontconfig-dev libpaper-dev fonts-dejavu-core
   libsrecord-dev libboost-dev
   zlib1g-dev
 )
@@ -24,12 +25,14 @@ deb_packages=(
 
 # The tests: GoogleTest, the fuzz toolchain, the format check, the terminal and
 # the peers of the end-to-end tests (CHIRP's CSV driver runs on the python3-
-# packages), what checks the man pages and package, and GNU time, which reads the
-# benchmarks' peak memory.
+# packages; the print server's drivers, CUPS-PDF and poppler's readers for
+# the printouts), what checks the man pages and package, GNU time, which reads
+# the benchmarks' peak memory, and vim for the start-up bench to compare with.
 test_packages=(
   googletest libgtest-dev libgmock-dev
   clang clang-format libclang-rt-14-dev
   tmux socat srecord cups cups-client cups-bsd
+  cups-filters ghostscript printer-driver-cups-pdf poppler-utils vim
   python3
   lintian man-db groff-base mandoc bash-completion
   python3-future python3-six python3-serial python3-requests

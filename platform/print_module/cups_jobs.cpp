@@ -178,6 +178,19 @@ bool QueueIsRaw(http_t* http, const std::string& name, bool& raw) {
   return false;
 }
 
+// The server's answer to the document. Not the library's last error, as
+// cupsFinishDocument gives: an answer that never came leaves that at the
+// success of the request before.
+bool DocumentTaken(http_t* http, const char* queue) {
+  char resource[HTTP_MAX_URI];
+  std::snprintf(resource, sizeof resource, "/printers/%s", queue);
+  ipp_t* response = cupsGetResponse(http, resource);
+  if (response == nullptr) return false;
+  const bool taken = ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  ippDelete(response);
+  return taken;
+}
+
 }  // namespace
 
 extern "C" {
@@ -226,7 +239,7 @@ __attribute__((visibility("default"))) int km_print_cups_send(const KmPrintHooks
     if (job > 0 && cupsStartDocument(http, queue, job, title, format, 1) == HTTP_STATUS_CONTINUE) {
       sent = cupsWriteRequestData(http, static_cast<const char*>(data), size) ==
                  HTTP_STATUS_CONTINUE &&
-             cupsFinishDocument(http, queue) == IPP_STATUS_OK;
+             DocumentTaken(http, queue);
     }
   }
   if (!sent && job > 0) {

@@ -15,6 +15,8 @@ from install_common import (DEB_TREE, MAN_PAGES, PROGRAMS, VERSION, check_man_pa
                             check_programs_run, run, run_tests)
 
 DOC = "usr/share/doc/km3712/"
+# The print module, loaded at the first printout.
+MODULE = "usr/libexec/km3712/km3712-print.so"
 
 
 def control_fields(deb):
@@ -56,9 +58,12 @@ class ThePackage(unittest.TestCase):
         # dpkg-shlibdeps computed these from the binaries: the run-time
         # libraries, each with a lowest version.
         depends = {item.split(" (")[0]: item for item in fields["Depends"].split(", ")}
-        for library in ["libc6", "libstdc++6", "libncursesw6", "libcups2"]:
+        # The print module's libraries among them, and the font it looks for.
+        for library in ["libc6", "libstdc++6", "libncursesw6", "libcups2", "libcairo2",
+                        "libfontconfig1", "libpaper1"]:
             self.assertIn(library, depends)
             self.assertRegex(depends[library], r"\(>= [0-9]")
+        self.assertIn("fonts-dejavu-core | fonts-liberation", fields["Depends"])
         self.assertNotIn("-dev", fields["Depends"])
         summary, _, long_text = fields["Description"].partition("\n")
         self.assertIn("KM3712", summary)
@@ -74,6 +79,7 @@ class ThePackage(unittest.TestCase):
         expected |= {DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"}
         expected.add("usr/share/bash-completion/completions/km3712-tool")
         expected.add("usr/share/lintian/overrides/km3712")
+        expected.add(MODULE)
         self.assertEqual(files, expected)
         for name, member in members.items():
             with self.subTest(member=name):
@@ -89,9 +95,9 @@ class ThePackage(unittest.TestCase):
         return io.BytesIO(data.stdout)
 
     def test_binaries_are_stripped(self):
-        for name in PROGRAMS:
-            with self.subTest(program=name):
-                sections = run(["readelf", "-S", "-W", os.path.join(self.root, "usr/bin", name)])
+        for path in ["usr/bin/" + name for name in PROGRAMS] + [MODULE]:
+            with self.subTest(path=path):
+                sections = run(["readelf", "-S", "-W", os.path.join(self.root, path)])
                 self.assertEqual(sections.returncode, 0, sections.stderr)
                 for section in [".symtab", ".debug_info", ".comment"]:
                     self.assertNotIn(" %s " % section, sections.stdout)
