@@ -36,10 +36,13 @@ install(TARGETS ${KM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Loaded with dlopen, so it is no library of the system's and not executable.
 install(TARGETS km3712-print LIBRARY DESTINATION ${KM_PRINT_MODULE_SUBDIR}
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The build of km3712-tool that can load it, which the static tool's print runs.
+install(TARGETS km3712-tool-print RUNTIME DESTINATION ${KM_PRINT_MODULE_SUBDIR})
 if(KM_DEB)
   # Stripped as Debian's own packages are: no symbols, no compiler notes.
   foreach(installed ${CMAKE_INSTALL_BINDIR}/km3712 ${CMAKE_INSTALL_BINDIR}/km3712-tool
-                    ${KM_PRINT_MODULE_SUBDIR}/km3712-print.so)
+                    ${KM_PRINT_MODULE_SUBDIR}/km3712-print.so
+                    ${KM_PRINT_MODULE_SUBDIR}/km3712-tool-print)
     install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment
       --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
       COMMAND_ERROR_IS_FATAL ANY)")

@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "platform/host.h"
-
 namespace platform {
 
 namespace {
@@ -33,13 +31,6 @@ bool Bind(void* handle, const char* name, Fn& out) {
   if (out == nullptr) problem = std::string(name) + " ontbreekt in de printmodule";
   return out != nullptr;
 }
-
-int HookStop() { return StopIsPending() ? 1 : 0; }
-int HookWait(int fd, short events, int timeoutMs) {
-  return WaitForDeviceOrStop(fd, events, timeoutMs) ? 1 : 0;
-}
-
-const KmPrintHooks kHooks{HookStop, HookWait};
 
 }  // namespace
 
@@ -86,8 +77,8 @@ const PrintModule* LoadPrintModule() {
   return &loaded;
 }
 
-const std::string& PrintModuleProblem() { return problem; }
+bool PrintModuleLoadable() { return true; }
 
-const KmPrintHooks& PrintHooks() { return kHooks; }
+const std::string& PrintModuleProblem() { return problem; }
 
 }  // namespace platform

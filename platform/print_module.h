@@ -24,10 +24,14 @@ struct PrintModule {
 // folder of the installation the executable belongs to.
 const PrintModule* LoadPrintModule();
 
+// False where the program cannot load modules at all (a static program).
+bool PrintModuleLoadable();
+
 // Why the last load failed, in Dutch.
 const std::string& PrintModuleProblem();
 
-// The hooks that let the module's waits give up on a request to stop.
+// The hooks that let the module's waits give up on a request to stop
+// (printer.cpp, beside the waits they call).
 const KmPrintHooks& PrintHooks();
 
 }  // namespace platform

@@ -167,6 +167,21 @@ bool PrintoutPdf(std::string_view bytes, std::string_view subject,
   return true;
 }
 
+namespace {
+
+// The module's waits give up as the program's own do.
+int HookStop() { return StopIsPending() ? 1 : 0; }
+int HookWait(int fd, short events, int timeoutMs) {
+  return WaitForDeviceOrStop(fd, events, timeoutMs) ? 1 : 0;
+}
+
+}  // namespace
+
+const KmPrintHooks& PrintHooks() {
+  static const KmPrintHooks hooks{HookStop, HookWait};
+  return hooks;
+}
+
 bool CupsPrinter::Ready() {
   resolved_.clear();
   const PrintModule* module = LoadPrintModule();

@@ -1,7 +1,9 @@
 // print: the printout of F6 from the command line, as a PDF or as the bytes
 // F6 prints, into a file or to a printer.
+#include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "core/print/printed_list.h"
 #include "core/print/printout_pages.h"
 #include "platform/host.h"
+#include "platform/print_module.h"
 #include "platform/printer.h"
 #include "tool/command.h"
 #include "tool/messages.h"
@@ -24,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     "Gebruik: km3712-tool print LIJST.km3 [--klant=NAAM] [--project=NUMMER]\n"
     "                          [--datum=DD/MM/JJJJ] [--format=pdf|tekst] [-o BESTAND|-]\n"
     "       km3712-tool print LIJST.km3 [...] --printer=BESTEMMING [--print-format=VORM]\n"
@@ -33,33 +36,24 @@ constexpr const char* kHelp =
     "pagina, een regel per kanaal met een frequentie. Naam en projectnummer worden\n"
     "gecontroleerd en ingekort zoals F6 ze aanneemt: de naam hoogstens 35 tekens\n"
     "(letters, cijfers, spatie en punt), het nummer hoogstens 8 (cijfers en M),\n"
-    "in hoofdletters.\n"
-    "\n"
-    "  -o BESTAND            schrijf naar BESTAND; - is standaarduitvoer; zonder -o\n"
-    "                        en zonder printer: LIJST.pdf (of LIJST.prn) naast de lijst\n"
-    "      --format=VORM     pdf (standaard): de PDF die F6 naar een printer met\n"
-    "                        driver stuurt, op het papier van het systeem (libpaper,\n"
-    "                        anders A4); tekst: de bytes die F6 print\n"
-    "      --klant=NAAM      de naam van de klant (standaard leeg)\n"
-    "      --project=NUMMER  het projectnummer (standaard leeg)\n"
-    "      --datum=DD/MM/JJJJ  de datum op de kop (standaard vandaag)\n"
-    "      --printer=BESTEMMING  print zoals F6: een CUPS-printer (leeg: de\n"
-    "                        standaardprinter), een printerapparaat (/dev/...) of een\n"
-    "                        bestand waar de printout achter komt\n"
-    "      --print-format=VORM  auto (standaard), raw of pdf: wat de printer krijgt,\n"
-    "                        zoals bij km3712\n"
-    "  -h, --help            deze tekst\n"
-    "\n"
-    "Afsluitstatus: 0 gemaakt; 1 gemaakt, met waarschuwingen (een naam of nummer\n"
-    "ingekort); 2 niet gemaakt (de lijst ontbreekt of is onleesbaar, een naam,\n"
-    "nummer of datum die niet kan, de uitvoer kan niet worden geschreven, de printer\n"
-    "is niet gereed of gaf een fout).\n"
-    "\n"
-    "Voorbeelden:\n"
-    "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --project=12M\n"
-    "  km3712-tool print RELAIS.km3 --format=tekst -o relais.prn\n"
-    "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --printer=\n";
+    "in hoofdletters. Zonder -o en zonder printer: LIJST.pdf (of LIJST.prn) naast\n"
+    "de lijst.\n"
+    "\n";
 
+std::string Notes() {
+  return "Afsluitstatus: 0 gemaakt; 1 gemaakt, met waarschuwingen (een naam of nummer\n"
+         "ingekort); 2 niet gemaakt (de lijst ontbreekt of is onleesbaar, een naam,\n"
+         "nummer of datum die niet kan, de uitvoer kan niet worden geschreven, de printer\n"
+         "is niet gereed of gaf een fout).\n"
+         "\n"
+         "Voorbeelden:\n"
+         "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --project=12M\n"
+         "  km3712-tool print RELAIS.km3 --format=tekst -o relais.prn\n"
+         "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --printer=\n";
+}
+
+constexpr const char* kHelper = "km3712-tool-print";
+constexpr const char* kHelperSubdir = "libexec/km3712/";
 constexpr std::size_t kNameLength = 35;
 constexpr std::size_t kProjectLength = 8;
 
@@ -197,65 +191,86 @@ std::string OutputBeside(const std::string& list, const char* extension) {
   return dir + ListBaseName(list) + extension;
 }
 
-int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
-  ToolArgs parsed;
-  if (!ParseToolArgs(command, args,
-                     {{"output", 'o', true},
-                      {"format", 0, true},
-                      {"klant", 0, true},
-                      {"project", 0, true},
-                      {"datum", 0, true},
-                      {"printer", 0, true},
-                      {"print-format", 0, true}},
-                     parsed)) {
+// A program that cannot load the print module (the static km3712-tool)
+// hands the whole command to the dynamic build of itself beside the module:
+// in a build tree beside the program, installed in libexec. Returns only
+// when that cannot be run.
+int RunInHelper(const std::vector<std::string>& args) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+  dir = dir.substr(0, dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+  for (const std::string& helper : {dir + "/" + kHelper, dir + "/../" + kHelperSubdir + kHelper}) {
+    if (dir.empty() || access(helper.c_str(), X_OK) != 0) continue;
+    std::vector<char*> argv;
+    std::string name = "print";
+    argv.push_back(const_cast<char*>(helper.c_str()));
+    argv.push_back(name.data());
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(helper.c_str(), argv.data());
+    Report(helper, ErrorText(errno));
     return ExitNotDone;
   }
-  if (parsed.help) return PrintHelp(command);
-  if (parsed.operands.size() != 1) {
-    return UsageError(command,
-                      parsed.operands.empty() ? "geen lijst opgegeven" : "een lijst tegelijk");
-  }
-  const std::optional<std::string> output = parsed.Value("output");
-  const std::optional<std::string> destination = parsed.Value("printer");
+  Report(ToolName, std::string("de printmodule ontbreekt: geen ") + kHelper +
+                       " naast het programma of in " + kHelperSubdir);
+  return ExitNotDone;
+}
+
+int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
+  std::optional<std::string> output, klant, project, datum, destination;
+  std::optional<int> format, printFormatChosen;
+  const ToolOption options[] = {
+      TextOption('o', "output", "BESTAND", output, "schrijf naar BESTAND; - is standaarduitvoer"),
+      ChoiceOption("format", nullptr,
+                   {{"pdf",
+                     "de PDF die F6 naar een printer met driver stuurt, op het\n"
+                     "papier van het systeem (libpaper, anders A4) (standaard)"},
+                    {"tekst", "de bytes die F6 print"}},
+                   format),
+      TextOption(0, "klant", "NAAM", klant, "de naam van de klant (standaard leeg)"),
+      TextOption(0, "project", "NUMMER", project, "het projectnummer (standaard leeg)"),
+      TextOption(0, "datum", "DD/MM/JJJJ", datum, "de datum op de kop (standaard vandaag)"),
+      TextOption(0, "printer", "BESTEMMING", destination,
+                 "print zoals F6: een CUPS-printer (leeg: de standaardprinter),\n"
+                 "een printerapparaat (/dev/...) of een bestand"),
+      ChoiceOption("print-format", "VORM", {{"auto"}, {"raw"}, {"pdf"}}, printFormatChosen,
+                   "wat de printer krijgt, zoals bij km3712: auto (standaard),\n"
+                   "raw (de bytes) of pdf"),
+  };
+  std::vector<std::string> operands;
+  if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   if (output && destination) return UsageError(command, "-o of --printer, niet beide");
-  bool pdf = true;
-  if (auto format = parsed.Value("format")) {
-    if (destination)
-      return UsageError(command,
-                        "--format geldt voor een bestand; voor een printer --print-format");
-    const int choice = ChooseValue(command, "--format", *format, {"pdf", "tekst"});
-    if (choice < 0) return ExitNotDone;
-    pdf = choice == 0;
-  }
-  platform::PrintFormat printFormat = platform::PrintFormat::Auto;
-  if (auto format = parsed.Value("print-format")) {
-    if (!destination) return UsageError(command, "--print-format geldt alleen met --printer");
-    const int choice = ChooseValue(command, "--print-format", *format, {"auto", "raw", "pdf"});
-    if (choice < 0) return ExitNotDone;
-    printFormat = *platform::PrintFormatNamed(*format);
-  }
+  if (format && destination)
+    return UsageError(command, "--format geldt voor een bestand; voor een printer --print-format");
+  if (printFormatChosen && !destination)
+    return UsageError(command, "--print-format geldt alleen met --printer");
+  const bool pdf = format.value_or(0) == 0;
+  static const platform::PrintFormat kPrintFormats[] = {
+      platform::PrintFormat::Auto, platform::PrintFormat::Raw, platform::PrintFormat::Pdf};
+  const platform::PrintFormat printFormat = kPrintFormats[printFormatChosen.value_or(0)];
   std::vector<std::string> warnings;
   std::string name;
-  std::string project;
-  if (!FieldText("klant", parsed.Value("klant").value_or(""), false, kNameLength, name, warnings) ||
-      !FieldText("project", parsed.Value("project").value_or(""), true, kProjectLength, project,
-                 warnings))
+  std::string number;
+  if (!FieldText("klant", klant.value_or(""), false, kNameLength, name, warnings) ||
+      !FieldText("project", project.value_or(""), true, kProjectLength, number, warnings))
     return ExitNotDone;
   std::string date = Today();
-  if (auto given = parsed.Value("datum")) {
-    std::optional<std::string> text = DateFrom(*given);
-    if (!text) return UsageError(command, "--datum: '" + *given + "' is geen datum DD/MM/JJJJ");
+  if (datum) {
+    std::optional<std::string> text = DateFrom(*datum);
+    if (!text) return UsageError(command, "--datum: '" + *datum + "' is geen datum DD/MM/JJJJ");
     date = *text;
   }
-  const std::string target =
-      output.value_or(OutputBeside(parsed.operands[0], pdf ? ".pdf" : ".prn"));
+  const std::string target = output.value_or(OutputBeside(operands[0], pdf ? ".pdf" : ".prn"));
   if (pdf && !destination && target == "-" && isatty(STDOUT_FILENO))
     return UsageError(command, "een PDF is binair: niet naar een terminal; gebruik -o BESTAND");
 
-  const std::string& list = parsed.operands[0];
+  if ((pdf || destination) && !platform::PrintModuleLoadable()) return RunInHelper(args);
+
+  const std::string& list = operands[0];
   ChannelTableRecord table;
   if (!ReadListArgument(list, table)) return ExitNotDone;
-  const std::string printout = PrintedList(table, name, project, date);
+  const std::string printout = PrintedList(table, name, number, date);
 
   int status = ExitClean;
   if (destination) {
@@ -278,5 +293,6 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
 
 }  // namespace
 
-extern const ToolCommand PrintCommand{"print", "de printout van F6, als PDF of naar een printer",
-                                      kHelp, RunPrint};
+extern const ToolCommand PrintCommand{
+    "print", "de printout van F6, als PDF of naar een printer",    kUsage,  Notes,
+    24,      {1, 1, "geen lijst opgegeven", "een lijst tegelijk"}, RunPrint};

@@ -46,7 +46,7 @@ class InstalledIntoAPrefix(unittest.TestCase):
         expected |= {"share/man/man1/" + page + ".gz" for page in MAN_PAGES}
         expected |= {"share/doc/km3712/README.md", "share/doc/km3712/LICENSE"}
         expected.add("share/bash-completion/completions/km3712-tool")
-        expected.add("libexec/km3712/km3712-print.so")
+        expected |= {"libexec/km3712/km3712-print.so", "libexec/km3712/km3712-tool-print"}
         self.assertEqual(self.installed(), expected)
         for name in PROGRAMS:
             self.assertTrue(os.access(os.path.join(self.prefix, "bin", name), os.X_OK))

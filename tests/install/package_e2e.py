@@ -15,8 +15,10 @@ from install_common import (DEB_TREE, MAN_PAGES, PROGRAMS, VERSION, check_man_pa
                             check_programs_run, run, run_tests)
 
 DOC = "usr/share/doc/km3712/"
-# The print module, loaded at the first printout.
+# The print module, loaded at the first printout, and the dynamic build of
+# km3712-tool that the static one prints through.
 MODULE = "usr/libexec/km3712/km3712-print.so"
+HELPER = "usr/libexec/km3712/km3712-tool-print"
 
 
 def control_fields(deb):
@@ -60,9 +62,11 @@ class ThePackage(unittest.TestCase):
         depends = {item.split(" (")[0]: item for item in fields["Depends"].split(", ")}
         # The print module's libraries among them, and the font it looks for.
         for library in ["libc6", "libstdc++6", "libncursesw6", "libcups2", "libcairo2",
-                        "libfontconfig1", "libpaper1"]:
+                        "libfontconfig1"]:
             self.assertIn(library, depends)
             self.assertRegex(depends[library], r"\(>= [0-9]")
+        # libpaper's shlibs file names no lowest version.
+        self.assertIn("libpaper1", depends)
         self.assertIn("fonts-dejavu-core | fonts-liberation", fields["Depends"])
         self.assertNotIn("-dev", fields["Depends"])
         summary, _, long_text = fields["Description"].partition("\n")
@@ -79,14 +83,14 @@ class ThePackage(unittest.TestCase):
         expected |= {DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"}
         expected.add("usr/share/bash-completion/completions/km3712-tool")
         expected.add("usr/share/lintian/overrides/km3712")
-        expected.add(MODULE)
+        expected |= {MODULE, HELPER}
         self.assertEqual(files, expected)
         for name, member in members.items():
             with self.subTest(member=name):
                 self.assertEqual((member.uname, member.gname, member.uid, member.gid),
                                  ("root", "root", 0, 0))
                 mode = stat.S_IMODE(member.mode)
-                wanted = 0o755 if member.isdir() or name.startswith("usr/bin/") else 0o644
+                wanted = 0o755 if member.isdir() or name.startswith("usr/bin/") or name == HELPER else 0o644
                 self.assertEqual(oct(mode), oct(wanted))
 
     def data_tar(self):
@@ -95,7 +99,7 @@ class ThePackage(unittest.TestCase):
         return io.BytesIO(data.stdout)
 
     def test_binaries_are_stripped(self):
-        for path in ["usr/bin/" + name for name in PROGRAMS] + [MODULE]:
+        for path in ["usr/bin/" + name for name in PROGRAMS] + [MODULE, HELPER]:
             with self.subTest(path=path):
                 sections = run(["readelf", "-S", "-W", os.path.join(self.root, path)])
                 self.assertEqual(sections.returncode, 0, sections.stderr)
