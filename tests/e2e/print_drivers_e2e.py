@@ -147,17 +147,17 @@ class PrintByKindOfQueue(unittest.TestCase):
             print("print_drivers_e2e skipped: " + cls.skip_reason)
             return
         cls.listeners = {name: Listener() for name in list(DRIVERS) + [TEXT_ONLY]}
-        cls.cups = PrivateCups("socket://127.0.0.1:%d" % cls.listeners["rauw"].port)
+        cls.cups = PrivateCups("socket://127.0.0.1:%d/?snmp=false" % cls.listeners["rauw"].port)
         for name, driver in DRIVERS.items():
             command = ["lpadmin", "-p", name, "-E", "-v",
-                       "socket://127.0.0.1:%d" % cls.listeners[name].port]
+                       "socket://127.0.0.1:%d/?snmp=false" % cls.listeners[name].port]
             cls.cups.run(command + (["-m", driver] if driver else []))
         cls.cups.run(["lpadmin", "-p", CUPS_PDF, "-E", "-v", "cups-pdf:/", "-m", CUPS_PDF_DRIVER])
         ppd = os.path.join(cls.cups.dir, "text-only.ppd")
         with open(ppd, "w") as f:
             f.write(TEXT_ONLY_PPD)
         cls.cups.run(["lpadmin", "-p", TEXT_ONLY, "-E", "-v",
-                      "socket://127.0.0.1:%d" % cls.listeners[TEXT_ONLY].port, "-P", ppd])
+                      "socket://127.0.0.1:%d/?snmp=false" % cls.listeners[TEXT_ONLY].port, "-P", ppd])
         os.environ["CUPS_SERVER"] = cls.cups.socket
 
     @classmethod
