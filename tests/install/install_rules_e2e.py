@@ -81,7 +81,8 @@ class UninstallTakesAwayWhatInstallPut(unittest.TestCase):
 
     OTHERS = ["usr/local/bin/other-tool", "usr/local/share/man/man1/other-tool.1.gz",
               "usr/local/share/doc/other-tool/README",
-              "usr/local/share/bash-completion/completions/other-tool"]
+              "usr/local/share/bash-completion/completions/other-tool",
+              "usr/local/libexec/other-tool/helper"]
 
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="km3712-uninstall-")
@@ -110,7 +111,9 @@ class UninstallTakesAwayWhatInstallPut(unittest.TestCase):
         self.assertIn("scripts/uninstall.sh build/release/install_manifest.txt", planned)
 
     def test_the_installed_files_go_and_nothing_else(self):
-        self.assertEqual(len(self.listed), 2 + len(MAN_PAGES) + 3)
+        # The programs, the print module and its helper, the pages, the docs
+        # and the completion.
+        self.assertEqual(len(self.listed), 2 + 2 + len(MAN_PAGES) + 3)
         self.assertTrue(all(path.startswith(self.dest + "/usr/local/") for path in self.listed))
         done = self.uninstall()
         self.assertEqual((done.returncode, done.stderr), (0, ""))
