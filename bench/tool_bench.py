@@ -281,10 +281,12 @@ def main():
     rows.ratio("hex FULL -o FILE / srec_cat+sync", times["hex -o FILE"],
                times["srec_cat file + sync"], 0.30)
     above = t["hex -o FILE"] - t["hex -o -"]
+    rest = t["the file's write, link, rename"]
     rows.line("hex -o FILE above -o -", above <= t["our two syncs"],
-              "%.3f ms above, our two syncs %.3f ms (the file's write, link and rename"
-              " besides: %.3f ms), target above <= syncs" % (
-                  ms(above), ms(t["our two syncs"]), ms(t["the file's write, link, rename"])))
+              "%.3f ms above, our two syncs %.3f ms, target above <= syncs (the file's own"
+              " write, link and rename %.3f ms; above both: %+.3f ms)" % (
+                  ms(above), ms(t["our two syncs"]), ms(rest),
+                  ms(above - t["our two syncs"] - rest)))
     rows.ratio("--version / /bin/true", times["--version"], times["/bin/true"], 1.15)
     rows.ratio("export FULL / srec_cat", times["export"], times["srec_cat -o -"], 0.25)
     rows.ratio("export --chirp / srec_cat", times["export --chirp"], times["srec_cat -o -"], 0.25)
