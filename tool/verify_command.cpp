@@ -117,6 +117,11 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
   const auto warning = TestFileWarning(build, tests, list);
   if (warning) Report(warning->first, warning->second);
 
+  // The same image, as a radio that holds its list gives: nothing to name.
+  if (build.image == dump.image) {
+    PrintLine("gelijk");
+    return warning ? ExitFindings : ExitClean;
+  }
   std::vector<bool> counted(EpromSize, false);
   bool differs = false;
   for (const bool test : {false, true}) {

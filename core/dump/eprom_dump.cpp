@@ -1,8 +1,8 @@
 #include "core/dump/eprom_dump.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -32,10 +32,24 @@ std::string_view LibraryFormat(std::string_view name) {
 
 bool IsRawBinary(std::string_view name) { return name == "bin" || name == "binary"; }
 
+// Printable ASCII, tab, CR and LF. Checked a block at a time, with no exit
+// inside a block, so that the compiler runs each over many bytes at once,
+// and a binary image is told within its first block.
 bool IsText(std::span<const std::uint8_t> bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) {
-    return b == '\t' || b == '\n' || b == '\r' || (b >= 32 && b < 127);
-  });
+  constexpr std::size_t kBlock = 64;
+  const auto textual = [](std::uint8_t b) {
+    return static_cast<std::uint8_t>(b - 32) < 95 || b == '\t' || b == '\n' || b == '\r';
+  };
+  std::size_t at = 0;
+  for (; at + kBlock <= bytes.size(); at += kBlock) {
+    unsigned all = 1;
+    for (std::size_t i = 0; i < kBlock; ++i) all &= textual(bytes[at + i]);
+    if (!all) return false;
+  }
+  for (; at < bytes.size(); ++at) {
+    if (!textual(bytes[at])) return false;
+  }
+  return true;
 }
 
 std::string_view FindFormat(std::span<const std::uint8_t> bytes) {
@@ -67,21 +81,36 @@ std::string_view FormatTitle(std::string_view name) {
 // hold both windows, and the range of every address it names.
 class Collector {
  public:
+  Collector() : bytes_(new std::uint8_t[2 * kWindow]), seen_(new std::uint8_t[2 * kWindow]()) {}
+
   bool Add(std::uint32_t address, const std::uint8_t* data, std::size_t length) {
     if (length == 0) return true;
     const std::uint64_t first = address;
     const std::uint64_t last = first + length - 1;
     low_ = std::min(low_, first);
     high_ = std::max(high_, last);
-    for (std::size_t i = 0; i < length; ++i) {
-      const std::uint64_t a = first + i;
-      if (a >= bytes_.size()) break;
-      if (seen_[a] && bytes_[a] != data[i]) {
-        conflict_ = a;
+    if (first >= 2 * kWindow) return true;
+    const std::size_t kept =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, 2 * kWindow - first));
+    std::uint8_t* const seen = seen_.get() + first;
+    std::uint8_t* const bytes = bytes_.get() + first;
+    // Most records cover bytes no other record gave: copied whole.
+    if (std::none_of(seen, seen + kept, [](std::uint8_t s) { return s != 0; })) {
+      std::memcpy(bytes, data, kept);
+      std::memset(seen, 1, kept);
+      const std::size_t inLow = first < kWindow ? std::min<std::size_t>(kept, kWindow - first) : 0;
+      held_[0] += inLow;
+      held_[1] += kept - inLow;
+      return true;
+    }
+    for (std::size_t i = 0; i < kept; ++i) {
+      if (seen[i] && bytes[i] != data[i]) {
+        conflict_ = first + i;
         return false;
       }
-      seen_[a] = true;
-      bytes_[a] = data[i];
+      if (!seen[i]) ++held_[first + i < kWindow ? 0 : 1];
+      seen[i] = 1;
+      bytes[i] = data[i];
     }
     return true;
   }
@@ -107,24 +136,25 @@ class Collector {
                           ", niet binnen 0000h-7FFFh of 8000h-FFFFh";
       return read;
     }
-    EpromDump dump;
+    read.dump.emplace();
+    EpromDump& dump = *read.dump;
     dump.base = base;
     dump.format = FormatTitle(format);
-    for (std::uint32_t o = 0; o < kWindow; ++o) {
-      if (seen_[base + o]) {
-        dump.image[o] = bytes_[base + o];
-      } else {
-        dump.image[o] = 0xFF;
-        ++dump.absent;
-      }
+    const std::uint8_t* const seen = seen_.get() + base;
+    const std::uint8_t* const bytes = bytes_.get() + base;
+    dump.absent = static_cast<int>(kWindow - held_[base ? 1 : 0]);
+    if (dump.absent == 0) {
+      std::memcpy(dump.image.data(), bytes, kWindow);
+    } else {
+      for (std::uint32_t o = 0; o < kWindow; ++o) dump.image[o] = seen[o] ? bytes[o] : 0xFF;
     }
-    read.dump = dump;
     return read;
   }
 
  private:
-  std::array<std::uint8_t, 2 * kWindow> bytes_{};
-  std::bitset<2 * kWindow> seen_;
+  // Both windows' addresses; a byte is read only where seen says so.
+  std::unique_ptr<std::uint8_t[]> bytes_, seen_;
+  std::size_t held_[2] = {0, 0};  // bytes seen in each window
   std::uint64_t low_ = UINT64_MAX, high_ = 0;
   std::optional<std::uint64_t> conflict_;
 };
@@ -182,11 +212,10 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
     return read;
   }
 
-  // The collector is large; one per call keeps the reader free of state.
-  auto collector = std::make_unique<Collector>();
+  Collector collector;
   const LoadRecordSink sink = [&](std::uint32_t address, const std::uint8_t* data,
                                   std::size_t length) {
-    return collector->Add(address, data, length);
+    return collector.Add(address, data, length);
   };
   // Intel HEX, the form of every dump F5 makes, is read here; the library
   // reads the other formats.
@@ -197,5 +226,5 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
     read.error = DumpError{error->line, error->reason};
     return read;
   }
-  return collector->Result(name);
+  return collector.Result(name);
 }

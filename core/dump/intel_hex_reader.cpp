@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -34,8 +35,8 @@ std::optional<LoadFileError> ReadIntelHex(std::span<const std::uint8_t> bytes,
   std::array<std::uint8_t, 255 + 5> record;
   while (p < end) {
     ++line;
-    const std::uint8_t* lineEnd = p;
-    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+    const void* const newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const std::uint8_t* const lineEnd = newline ? static_cast<const std::uint8_t*>(newline) : end;
     const std::uint8_t* q = p;
     p = lineEnd < end ? lineEnd + 1 : end;
     while (q < lineEnd && IsBlank(*q)) ++q;
@@ -44,20 +45,25 @@ std::optional<LoadFileError> ReadIntelHex(std::span<const std::uint8_t> bytes,
     ++q;
     const std::uint8_t* last = lineEnd;
     while (last > q && IsBlank(last[-1])) --last;
+    const std::size_t digits = static_cast<std::size_t>(last - q);
     // F5's own end record has no checksum digits.
-    if (last - q == 8 && std::equal(q, last, reinterpret_cast<const std::uint8_t*>("00000001"))) {
+    if (digits == 8 && std::memcmp(q, "00000001", 8) == 0) {
       if (!data) return Fault(line, "bevat geen gegevens");
       return std::nullopt;
     }
-    const std::size_t digits = static_cast<std::size_t>(last - q);
     if (digits < 10) return Fault(line, "hexadecimaal cijfer verwacht");
+    if (digits > 2 * record.size()) return Fault(line, "regel te lang voor een record");
     std::size_t length = 0;
+    std::uint8_t sum = 0;
+    unsigned bad = 0;
     for (std::size_t i = 0; i + 1 < digits; i += 2) {
       const std::uint8_t high = kDigit[q[i]], low = kDigit[q[i + 1]];
-      if ((high | low) & 16) return Fault(line, "hexadecimaal cijfer verwacht");
-      if (length == record.size()) return Fault(line, "regel te lang voor een record");
-      record[length++] = static_cast<std::uint8_t>(high << 4 | low);
+      bad |= high | low;
+      const auto byte = static_cast<std::uint8_t>(high << 4 | (low & 15));
+      record[length++] = byte;
+      sum = static_cast<std::uint8_t>(sum + byte);
     }
+    if (bad & 16) return Fault(line, "hexadecimaal cijfer verwacht");
     if (digits % 2 != 0) {
       if (kDigit[q[digits - 1]] & 16) return Fault(line, "hexadecimaal cijfer verwacht");
       return Fault(line, "oneven aantal cijfers");
@@ -65,8 +71,6 @@ std::optional<LoadFileError> ReadIntelHex(std::span<const std::uint8_t> bytes,
     const std::size_t count = record[0];
     if (length < count + 5) return Fault(line, "hexadecimaal cijfer verwacht");
     if (length > count + 5) return Fault(line, "regeleinde verwacht na het controlegetal");
-    std::uint8_t sum = 0;
-    for (std::size_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + record[i]);
     if (sum != 0) return Fault(line, "controlegetal klopt niet");
     const std::uint32_t address = static_cast<std::uint32_t>(record[1]) << 8 | record[2];
     const std::uint8_t* payload = record.data() + 4;

@@ -36,13 +36,48 @@ bool InBand(const SlotFrequency& f, int band) {
 // The shortest decimal text in MHz of a multiple of 10 Hz: "150",
 // "145.5125", "150.01875".
 std::string TextOfTenHz(std::int64_t tenHz) {
-  const std::int64_t magnitude = std::llabs(tenHz);
-  std::string text = tenHz < 0 ? "-" : "";
-  text += std::to_string(magnitude / kTenHzPerMhz);
-  std::string decimals = std::to_string(kTenHzPerMhz + magnitude % kTenHzPerMhz).substr(1);
-  while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
-  if (!decimals.empty()) text += "." + decimals;
-  return text;
+  char text[32];
+  char* end = text + sizeof text;
+  char* p = end;
+  std::uint64_t magnitude = static_cast<std::uint64_t>(std::llabs(tenHz));
+  std::uint64_t decimals = magnitude % kTenHzPerMhz;
+  int places = 5;
+  while (places > 0 && decimals % 10 == 0) {
+    decimals /= 10;
+    --places;
+  }
+  if (places > 0) {
+    for (int i = 0; i < places; ++i, decimals /= 10) *--p = static_cast<char>('0' + decimals % 10);
+    *--p = '.';
+  }
+  magnitude /= kTenHzPerMhz;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (tenHz < 0) *--p = '-';
+  return std::string(p, end);
+}
+
+// Its length, without writing it.
+std::size_t TextLength(std::int64_t tenHz) {
+  std::uint64_t magnitude = static_cast<std::uint64_t>(std::llabs(tenHz));
+  std::uint64_t decimals = magnitude % kTenHzPerMhz;
+  std::size_t length = tenHz < 0 ? 1 : 0;
+  if (decimals != 0) {
+    std::size_t places = 5;
+    while (decimals % 10 == 0) {
+      decimals /= 10;
+      --places;
+    }
+    length += places + 1;
+  }
+  magnitude /= kTenHzPerMhz;
+  do {
+    ++length;
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return length;
 }
 std::string ShortestText(std::int64_t quarterKhz) { return TextOfTenHz(quarterKhz * 25); }
 
@@ -65,8 +100,10 @@ constexpr std::size_t kFieldWidth = 8;
 // tuned frequency's own text first, then the points of the two channel
 // rasters, then any text the entry screen takes; each group shortest first,
 // then nearest. Empty when none does.
-std::string TextForWord(std::int64_t tunedTenHz, int step, bool receive, const SlotWord& slot,
-                        Real6& value, std::int64_t& textTenHz) {
+std::string TextForWord(std::int64_t tunedTenHz, const std::string& tunedText, int step,
+                        bool receive, const SlotWord& slot, Real6& value, std::int64_t& textTenHz) {
+  value = ParseFreq(tunedText);
+  if (MakesWord(value, receive, slot)) return tunedText;
   const auto tries = [&](std::int64_t tenHz) {
     const std::string text = TextOfTenHz(tenHz);
     value = ParseFreq(text);
@@ -74,13 +111,12 @@ std::string TextForWord(std::int64_t tunedTenHz, int step, bool receive, const S
     textTenHz = tenHz;
     return text;
   };
-  if (std::string text = tries(tunedTenHz); !text.empty()) return text;
   const std::int64_t reach = step * 25 / 2;                         // half a step, in 10 Hz
   std::vector<std::pair<std::size_t, std::int64_t>> raster, other;  // (length, distance)
   for (std::int64_t d = -reach; d <= reach; ++d) {
     const std::int64_t f = tunedTenHz + d;
     if (d == 0 || f == 0) continue;
-    const std::size_t length = TextOfTenHz(f).size();
+    const std::size_t length = TextLength(f);
     if (f % 500 == 0 || f % 625 == 0) {
       raster.push_back({length, d});
     } else if (length <= kFieldWidth) {
@@ -316,7 +352,8 @@ SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
       found.quarterKhz = f;
       found.tunedText = ShortestText(f);
       std::int64_t textTenHz = f * 25;
-      found.text = TextForWord(f * 25, step, receive, word, found.value, textTenHz);
+      found.text =
+          TextForWord(f * 25, found.tunedText, step, receive, word, found.value, textTenHz);
       if (found.text.empty()) {
         // No text gives the word; the tuned frequency's gives one that
         // tunes the same, if any does.
