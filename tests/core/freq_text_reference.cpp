@@ -4,78 +4,12 @@
 // with.
 #include "freq_text_reference.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <string>
 
 namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
-
-// A whole number as decimal digits, least significant first.
-using Digits = std::vector<std::uint8_t>;
-
-void MultiplySmall(Digits& d, unsigned factor) {
-  unsigned carry = 0;
-  for (auto& digit : d) {
-    const unsigned v = digit * factor + carry;
-    digit = static_cast<std::uint8_t>(v % 10);
-    carry = v / 10;
-  }
-  while (carry != 0) {
-    d.push_back(static_cast<std::uint8_t>(carry % 10));
-    carry /= 10;
-  }
-}
-
-// Divides in place when divisor goes into d without remainder; else false
-// and d unchanged.
-Digits FromUint(std::uint64_t v) {
-  Digits d;
-  do {
-    d.push_back(static_cast<std::uint8_t>(v % 10));
-    v /= 10;
-  } while (v != 0);
-  return d;
-}
-
-std::string Text(const Digits& d) {
-  std::string s;
-  for (std::size_t i = d.size(); i-- > 0;) s += static_cast<char>('0' + d[i]);
-  return s;
-}
-
-// |value| = significand * 2^power, significand below 2^40.
-struct Binary {
-  std::uint64_t significand;
-  int power;
-};
-
-Binary Split(const Real6& value) {
-  std::uint64_t fraction = 0;
-  for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | value.bytes[i];
-  fraction &= (std::uint64_t{1} << 39) - 1;
-  return {fraction | (std::uint64_t{1} << 39), value.bytes[0] - 129 - 39};
-}
-
-// Exact decimal of a positive value as (integer digits, decimals).
-std::string ExactMagnitude(const Real6& value) {
-  const Binary b = Split(value);
-  Digits d = FromUint(b.significand);
-  if (b.power >= 0) {
-    for (int i = 0; i < b.power; ++i) MultiplySmall(d, 2);
-    return Text(d);
-  }
-  // sig / 2^n = sig * 5^n / 10^n
-  const int decimals = -b.power;
-  for (int i = 0; i < decimals; ++i) MultiplySmall(d, 5);
-  std::string s = Text(d);
-  if (static_cast<int>(s.size()) <= decimals) s.insert(0, decimals + 1 - s.size(), '0');
-  s.insert(s.size() - decimals, ".");
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
 
 std::string DecimalText(Uint128 v) {
   std::string s;
@@ -197,7 +131,7 @@ ExportText ReferenceShortestFreqText(const Real6& value) {
   if (value.IsZero()) return {"", value.bytes == Real6{}.bytes};
   Real6 magnitude = value;
   magnitude.bytes[5] &= 0x7F;
-  const std::string exact = ExactMagnitude(magnitude);
+  const std::string exact = ExactDecimal(magnitude);
   const std::string sign = value.IsNegative() ? "-" : "";
   std::string text;
   if (ShortestMagnitude(magnitude, DecimalExponent(exact), text)) return {sign + text, true};
