@@ -22,7 +22,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 
-from harness import END_BOUND, MAIN_MENU, Session, load_list, run_tests, tool_path
+from harness import END_BOUND, ENDS, MAIN_MENU, Session, load_list, run_tests, tool_path
 from print_cups_e2e import CUPS_BOUND, JOB_TIMEOUT, Listener, PrivateCups, why_cupsd_cannot_run
 from print_pdf import (FULL_NAME, FULL_PAGES, KLANT, PROJECT, SHORT_NAME, datum, inked_pixels,
                        pages_of, pdf_pages, postscript_pages, printout_text, pwg_raster_pages,
@@ -342,6 +342,18 @@ class PrintByKindOfQueue(unittest.TestCase):
         print_list(s)
         self.expect_printer_fault(s)
         self.assertTrue(proxy.silent.is_set())
+        # Ctrl+C, SIGTERM and a hang-up end the program at once in that wait.
+        for name, end, code in ENDS:
+            with self.subTest(end=name):
+                proxy.silent.clear()
+                s = self.session("pdf")
+                print_list(s)
+                deadline = time.monotonic() + CUPS_BOUND
+                while not proxy.silent.is_set() and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertTrue(proxy.silent.is_set())
+                end(s)
+                self.assertEqual(s.wait_exit(timeout=END_BOUND), code, s.dump())
         # The tool: the same message, and a signal ends it at once.
         proxy.silent.clear()
         tool = subprocess.Popen([tool_path(), "print", FULL_NAME, "--printer=pdf"], cwd=self.dir,

@@ -70,6 +70,18 @@ TEST(HostOptions, ScreenMemoryTakesAWholeNumberOfBytes) {
   EXPECT_EQ(ParseCommandLine({"--screen-memory=9000", "--screen-memory=4100"}).screenMemory, 4100u);
 }
 
+TEST(HostOptions, PrintFormatTakesItsThreeWords) {
+  struct {
+    const char* arg;
+    std::optional<std::string> format;
+  } cases[] = {
+      {"--print-format=auto", "auto"},   {"--print-format=raw", "raw"},
+      {"--print-format=pdf", "pdf"},     {"--print-format=PDF", std::nullopt},
+      {"--print-format=", std::nullopt}, {"--print-format", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseCommandLine({c.arg}).printFormat, c.format) << c.arg;
+}
+
 TEST(DateText, DayAndMonthRightAlignedWithBlanks) {
   struct {
     int day, month, year;
