@@ -29,15 +29,16 @@ namespace {
 
 constexpr const char* kUsage =
     "Gebruik: km3712-tool print LIJST.km3 [--klant=NAAM] [--project=NUMMER]\n"
-    "                          [--datum=DD/MM/JJJJ] [--format=pdf|tekst] [-o BESTAND|-]\n"
-    "       km3712-tool print LIJST.km3 [...] --printer=BESTEMMING [--print-format=VORM]\n"
+    "           [--datum=DD/MM/JJJJ] [--format=pdf|tekst] [-o BESTAND|-]\n"
+    "       km3712-tool print LIJST.km3 [...] --printer=BESTEMMING\n"
+    "           [--print-format=VORM]\n"
     "\n"
     "Maakt de printout van F6: de kop met naam, projectnummer en datum op elke\n"
     "pagina, een regel per kanaal met een frequentie. Naam en projectnummer worden\n"
     "gecontroleerd en ingekort zoals F6 ze aanneemt: de naam hoogstens 35 tekens\n"
-    "(letters, cijfers, spatie en punt), het nummer hoogstens 8 (cijfers en M),\n"
-    "in hoofdletters. Zonder -o en zonder printer: LIJST.pdf (of LIJST.prn) naast\n"
-    "de lijst.\n"
+    "(letters, ook die met accent van het scherm, cijfers, spatie en punt), het\n"
+    "nummer hoogstens 8 (cijfers en M), in hoofdletters. Zonder -o en zonder\n"
+    "printer: LIJST.pdf (of LIJST.prn) naast de lijst.\n"
     "\n";
 
 std::string Notes() {
@@ -224,19 +225,21 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
       TextOption('o', "output", "BESTAND", output, "schrijf naar BESTAND; - is standaarduitvoer"),
       ChoiceOption("format", nullptr,
                    {{"pdf",
-                     "de PDF die F6 naar een printer met driver stuurt, op het\n"
-                     "papier van het systeem (libpaper, anders A4) (standaard)"},
+                     "de PDF die F6 naar een printer met driver stuurt, op\n"
+                     "het papier van het systeem (libpaper, anders A4)\n"
+                     "(standaard)"},
                     {"tekst", "de bytes die F6 print"}},
                    format),
       TextOption(0, "klant", "NAAM", klant, "de naam van de klant (standaard leeg)"),
       TextOption(0, "project", "NUMMER", project, "het projectnummer (standaard leeg)"),
       TextOption(0, "datum", "DD/MM/JJJJ", datum, "de datum op de kop (standaard vandaag)"),
       TextOption(0, "printer", "BESTEMMING", destination,
-                 "print zoals F6: een CUPS-printer (leeg: de standaardprinter),\n"
-                 "een printerapparaat (/dev/...) of een bestand"),
+                 "print zoals F6: een CUPS-printer (leeg: de\n"
+                 "standaardprinter), een printerapparaat (/dev/...) of\n"
+                 "een bestand"),
       ChoiceOption("print-format", "VORM", {{"auto"}, {"raw"}, {"pdf"}}, printFormatChosen,
-                   "wat de printer krijgt, zoals bij km3712: auto (standaard),\n"
-                   "raw (de bytes) of pdf"),
+                   "wat de printer krijgt, zoals bij km3712: auto\n"
+                   "(standaard), raw (de bytes) of pdf"),
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
