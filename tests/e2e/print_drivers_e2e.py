@@ -24,8 +24,8 @@ sys.dont_write_bytecode = True
 
 from harness import END_BOUND, ENDS, MAIN_MENU, Session, load_list, run_tests, tool_path
 from print_cups_e2e import CUPS_BOUND, JOB_TIMEOUT, Listener, PrivateCups, why_cupsd_cannot_run
-from print_pdf import (FULL_NAME, FULL_PAGES, KLANT, PROJECT, SHORT_NAME, datum, inked_pixels,
-                       pages_of, pdf_pages, postscript_pages, printout_text, pwg_raster_pages,
+from print_pdf import (FULL_NAME, FULL_PAGES, KLANT, PROJECT, SHORT_NAME, inked_pixels, pages_of,
+                       pdf_metadata, pdf_pages, postscript_pages, printout_text, pwg_raster_pages,
                        significant, write_lists)
 from printout import print_list
 from tool_print_e2e import EMPTY_FONTCONFIG
@@ -234,6 +234,9 @@ class PrintByKindOfQueue(unittest.TestCase):
             for number, (text, page) in enumerate(zip(texts, pages), 1):
                 self.assertEqual(significant(text.splitlines()), significant(page),
                                  "page %d" % number)
+            meta = pdf_metadata(data)
+            self.assertEqual((meta.get("Title"), meta.get("Subject")),
+                             ("KM3712 kanalenlijst", "RADIO B.V."))
             # The queue's default medium.
             for width, height in sizes:
                 self.assertAlmostEqual(width, LETTER[0], delta=1)
@@ -268,6 +271,12 @@ class PrintByKindOfQueue(unittest.TestCase):
                         self.assertTrue(data == printout, data[:200])
                     else:
                         self.assertEqual(pdf_pages(data)[0], FULL_PAGES)
+
+    def test_an_empty_printer_is_the_default_destination(self):
+        self.cups.run(["lpadmin", "-d", "rauw"])
+        already = len(self.listeners["rauw"].received())
+        printout = self.print_with_tool("", SHORT_NAME)
+        self.assertTrue(self.received("rauw", already) == printout)
 
     def test_cups_pdf_writes_the_pages_of_the_printout(self):
         out_dir = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
