@@ -127,8 +127,11 @@ inline Parts Mul(const Parts& x, const Parts& y) {
 inline Parts Div(const Parts& x, const Parts& y) {
   if (y.exp == 0) throw Real6Error{200, "Real6 division"};
   if (x.exp == 0) return {false, 0, 0};
-  // Integer division gives exactly the top 40 bits of the quotient.
   int exp = x.exp - y.exp + Bias;
+  // By a power of two (the moduli 64 and 128, the 2 of the reference
+  // divider) only the exponent moves: x's significand is the quotient's.
+  if (y.sig == HiddenBit) return Normalised(x.negative != y.negative, exp, x.sig, "Real6 division");
+  // Integer division gives exactly the top 40 bits of the quotient.
   int scale = 39;
   if (x.sig < y.sig) {
     scale = 40;

@@ -1,5 +1,7 @@
 #include "core/image/synth_word.h"
 
+#include <array>
+
 #include "core/freq/real6_parts.h"
 
 namespace {
@@ -67,6 +69,19 @@ const Parts& ChannelStep(const Parts& x) {
   return Less(Fraction(d), kHalf) ? kStep5k : kStep6k25;
 }
 
+// Round((Fref / S) / 2): four values in all, one per direction and step,
+// computed once with the same steps.
+std::int32_t ReferenceDivider(bool receive, const Parts& step) {
+  static const auto values = [] {
+    std::array<std::int32_t, 4> v{};
+    for (int i = 0; i < 4; ++i)
+      v[i] = RoundToInt(
+          Div(Div(i / 2 ? kRxReference : kTxReference, i % 2 ? kStep6k25 : kStep5k), kTwo));
+    return v;
+  }();
+  return values[(receive ? 2 : 0) + (&step == &kStep6k25 ? 1 : 0)];
+}
+
 }  // namespace
 
 std::optional<Real6> OffsetFrequency(const Real6& f, bool receive) {
@@ -85,11 +100,10 @@ std::optional<SynthWord> TryComputeSynthWord(const Real6& frequency, bool receiv
   const std::int32_t modulus = Modulus(f, receive);
   const Parts m = real6::FromInt(modulus);
   const Parts& step = ChannelStep(x);
-  const Parts& reference = receive ? kRxReference : kTxReference;
 
   std::int64_t refDivider, swallow, mainDivider;
   try {
-    refDivider = RoundToInt(Div(Div(reference, step), kTwo));
+    refDivider = ReferenceDivider(receive, step);
     const Parts q = Div(Div(x, step), m);
     const Parts whole = Whole(q);
     // The remainder is kept to three decimals before it is scaled by M.

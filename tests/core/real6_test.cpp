@@ -134,6 +134,34 @@ TEST(Real6Arithmetic, CutsToFortyBits) {
   }
 }
 
+// Dividing by a power of two and multiplying by its reciprocal are both
+// exact, by two ways through the code: the same bytes, or the same error.
+TEST(Real6Arithmetic, PowersOfTwoDivideAsTheyMultiply) {
+  std::mt19937 random(64128);
+  const auto outcome = [](const std::function<Real6()>& f) {
+    try {
+      return ToHex(f());
+    } catch (const Real6Error& e) {
+      return std::string("error ") + std::to_string(e.code);
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    Real6 x;
+    for (auto& b : x.bytes) b = static_cast<std::uint8_t>(random());
+    const int k = static_cast<int>(random() % 121) - 60;
+    const bool negative = i % 3 == 0;
+    Real6 power, reciprocal;
+    power.bytes[0] = static_cast<std::uint8_t>(129 + k);
+    reciprocal.bytes[0] = static_cast<std::uint8_t>(129 - k);
+    if (negative) {
+      power.bytes[5] = 0x80;
+      reciprocal.bytes[5] = 0x80;
+    }
+    EXPECT_EQ(outcome([&] { return x / power; }), outcome([&] { return x * reciprocal; }))
+        << ToHex(x) << " k " << k;
+  }
+}
+
 TEST(Real6Arithmetic, NegationNeverMakesANegativeZero) {
   EXPECT_EQ(ToHex(-Hex(One)), "81 00 00 00 00 80");
   EXPECT_EQ(ToHex(-Hex("81 00 00 00 00 80")), One);
