@@ -90,6 +90,22 @@ def why_drivers_are_missing():
     return None
 
 
+def cups_pdf_folder():
+    """Where CUPS-PDF writes the jobs of this user: its configuration's Out,
+    else its default."""
+    user = pwd.getpwuid(os.getuid())
+    out = "${HOME}/PDF"
+    try:
+        with open("/etc/cups/cups-pdf.conf") as f:
+            for line in f:
+                words = line.split(None, 1)
+                if len(words) == 2 and words[0] == "Out":
+                    out = words[1].strip()
+    except FileNotFoundError:
+        pass
+    return out.replace("${HOME}", user.pw_dir).replace("${USER}", user.pw_name)
+
+
 class SilentProxy:
     """The print server's socket behind a relay that stops passing anything on,
     either way, once a PDF starts going through: a server that stops
@@ -279,8 +295,13 @@ class PrintByKindOfQueue(unittest.TestCase):
         self.assertTrue(self.received("rauw", already) == printout)
 
     def test_cups_pdf_writes_the_pages_of_the_printout(self):
-        out_dir = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
+        out_dir = cups_pdf_folder()
         target = os.path.join(out_dir, CUPS_PDF_JOB_FILE)
+        if os.path.exists(target):
+            # Somebody's own file of that name is put back afterwards.
+            kept = target + ".km3712-e2e"
+            os.rename(target, kept)
+            self.addCleanup(os.replace, kept, target)
         for list_name, pages in LISTS:
             with self.subTest(list=list_name):
                 if os.path.exists(target):

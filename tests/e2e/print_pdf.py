@@ -101,7 +101,8 @@ def inked_pixels(pdf, page):
         subprocess.run(["pdftoppm", "-r", "30", "-gray", "-f", str(page), "-l", str(page),
                         source, os.path.join(folder, "page")], check=True, timeout=60)
         image = [name for name in os.listdir(folder) if name.endswith(".pgm")][0]
-        data = open(os.path.join(folder, image), "rb").read()
+        with open(os.path.join(folder, image), "rb") as f:
+            data = f.read()
         header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
         return sum(1 for b in data[header.end():] if b < 128)
 
