@@ -125,6 +125,34 @@ TEST_F(PrinterFiles, FailedPrintoutIsCutOffTheFile) {
   EXPECT_EQ(Contents(path), "eerste\r\n");
 }
 
+// A file that the failed printout made goes again: nothing half-printed stays.
+TEST_F(PrinterFiles, FailedPrintoutRemovesTheFileItMade) {
+  fs::path path = dir / "nieuw.prn";
+  platform::FilePrinter printer(path.string());
+  struct rlimit previous;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = previous;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool ready = printer.Ready();
+  bool printed = printer.Print(std::string(500, 'x'));
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_TRUE(ready);
+  EXPECT_FALSE(printed);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(PrintFormat, TheThreeWords) {
+  EXPECT_EQ(platform::PrintFormatNamed("auto"), platform::PrintFormat::Auto);
+  EXPECT_EQ(platform::PrintFormatNamed("raw"), platform::PrintFormat::Raw);
+  EXPECT_EQ(platform::PrintFormatNamed("pdf"), platform::PrintFormat::Pdf);
+  EXPECT_EQ(platform::PrintFormatNamed("PDF"), std::nullopt);
+  EXPECT_EQ(platform::PrintFormatNamed(""), std::nullopt);
+}
+
 TEST_F(PrinterFiles, DeviceIsNeverCreated) {
   EXPECT_FALSE(platform::MakePrinter("/dev/km3712-no-such-printer")->Ready());
   for (fs::path path : {dir / "lp0", fs::path("/dev/km3712-no-such-printer")}) {
