@@ -132,8 +132,16 @@ TestFilePairs ReadTestFilesHere() {
 // them.
 std::string MatchingTestFile(const TestFilePairs& files, const EpromBytes& dump, bool receive) {
   const int from = 0x1000 + (receive ? 0x400 : 0);
+  // F5 packs a slot for every pair of the file and leaves the rest erased:
+  // only a file of as many pairs as the slots in use can match.
+  std::size_t used = 0;
+  for (std::size_t t = 0; t < ChannelCount; ++t) {
+    if (std::any_of(dump.begin() + from + 8 * t, dump.begin() + from + 8 * t + 8,
+                    [](std::uint8_t b) { return b != 0xFF; }))
+      used = t + 1;
+  }
   for (int i = 0; i < TestFileCount; ++i) {
-    if (!files[i]) continue;
+    if (!files[i] || std::min<std::size_t>(files[i]->size(), ChannelCount) != used) continue;
     EpromBytes packed = ErasedEprom();
     PackTestChannels(packed, *files[i], receive);
     if (std::equal(packed.begin() + from, packed.begin() + from + 0x400, dump.begin() + from))
