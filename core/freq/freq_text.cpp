@@ -81,8 +81,22 @@ std::string ExactMagnitude(const Real6& value) {
     for (int i = 0; i < b.power; ++i) MultiplySmall(d, 2);
     return Text(d);
   }
-  // sig / 2^n = sig * 5^n / 10^n
   const int decimals = -b.power;
+  if (decimals <= 120) {
+    // The whole part, then the fraction's digits one at a time: each times
+    // ten leaves one bit fewer, so n bits give exactly n decimals at most.
+    const Uint128 mask = (Uint128{1} << decimals) - 1;
+    std::string s = decimals >= 40 ? "0" : std::to_string(b.significand >> decimals);
+    Uint128 fraction = b.significand & mask;
+    if (fraction != 0) s += '.';
+    while (fraction != 0) {
+      fraction *= 10;
+      s += static_cast<char>('0' + static_cast<int>(fraction >> decimals));
+      fraction &= mask;
+    }
+    return s;
+  }
+  // sig / 2^n = sig * 5^n / 10^n
   for (int i = 0; i < decimals; ++i) MultiplySmall(d, 5);
   std::string s = Text(d);
   if (static_cast<int>(s.size()) <= decimals) s.insert(0, decimals + 1 - s.size(), '0');

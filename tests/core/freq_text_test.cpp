@@ -77,6 +77,24 @@ TEST(ExactDecimal, IsTheWholeBinaryValue) {
   EXPECT_EQ(ExactDecimal(ParseFreq("440")), "440");
 }
 
+// The exact decimal of random values names those very bytes, as the exact
+// reading of a text tells.
+TEST(ExactDecimal, NamesTheSameBytes) {
+  std::mt19937_64 random(41);
+  for (int i = 0; i < 20000; ++i) {
+    Real6 value;
+    for (auto& b : value.bytes) b = static_cast<std::uint8_t>(random());
+    value.bytes[5] &= 0x7F;
+    if (i % 2 == 0) value.bytes[0] = static_cast<std::uint8_t>(100 + random() % 80);
+    if (value.IsZero()) continue;
+    const std::string text = ExactDecimal(value);
+    if (text.size() > 400) continue;
+    Real6 named;
+    NamesOtherReal6(text, named);
+    ASSERT_EQ(named.bytes, value.bytes) << text;
+  }
+}
+
 // A text names a value exactly and reads as another only where the shortest
 // text fails; an ordinary text never counts.
 TEST(NamesOtherReal6, OnlyForTextsThatDoNotComeBack) {
