@@ -33,9 +33,13 @@ std::optional<LoadFileError> ReadIntelHex(std::span<const std::uint8_t> bytes,
   bool data = false;
   int line = 0;
   std::array<std::uint8_t, 255 + 5> record;
+  // Lines end in LF or CR LF; a file with no LF at all ends them in CR
+  // alone, as the serial line does.
+  const int separator =
+      !bytes.empty() && std::memchr(p, '\n', bytes.size()) == nullptr ? '\r' : '\n';
   while (p < end) {
     ++line;
-    const void* const newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const void* const newline = std::memchr(p, separator, static_cast<std::size_t>(end - p));
     const std::uint8_t* const lineEnd = newline ? static_cast<const std::uint8_t*>(newline) : end;
     const std::uint8_t* q = p;
     p = lineEnd < end ? lineEnd + 1 : end;

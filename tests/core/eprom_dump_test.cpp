@@ -191,6 +191,7 @@ TEST(ReadEpromDump, IntelHexRecords) {
        ":0400000300000000F9\n:0100000012ED\n:0400000500000000F7\n:00000001FF\n", 0, 0},
       {"what follows the end record is not read", ":0100000012ED\n:00000001FF\nnot read\n", 0, 0},
       {"no line end after the end record", ":0100000012ED\n:00000001", 0, 0},
+      {"CR alone, as the serial line ends a record", ":0100000012ED\r:00000001\r", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
