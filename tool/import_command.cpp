@@ -47,8 +47,6 @@ std::string Notes() {
          "  km3712-tool check KLANT.km3\n";
 }
 
-constexpr std::size_t MaxCsvBytes = 16 * 1024 * 1024;
-
 // "dir/plan.csv" gives "dir/plan.km3"; another name gets ".km3" added.
 std::string DefaultListName(const std::string& csv) {
   const std::size_t slash = csv.find_last_of('/');
@@ -80,11 +78,12 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
     return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
   }
   if (!DistinctOutputs({list}, {csv})) return ExitNotDone;
-  std::string bytes;
-  if (!ReadWholeFile(csv, bytes, MaxCsvBytes, "een CSV-bestand met een lijst (ten hoogste 16 MB)"))
+  // Row by row: memory stays small whatever the file, and the reading ends
+  // at the first fault.
+  CsvListReader reader(chirp);
+  if (!ReadInPieces(csv, [&](std::string_view piece) { return reader.Feed(piece); }))
     return ExitNotDone;
-
-  const CsvImport read = ReadCsvList(bytes, chirp);
+  const CsvImport read = reader.Finish();
   if (!read.error.empty()) {
     Report(csv, read.error);
     return ExitNotDone;

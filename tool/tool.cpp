@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,13 @@ int RunTool(int argc, char** argv) {
   } else if (first == "--version") {
     std::printf("%s %s\n", ToolName, KM3712_VERSION);
   } else if (const ToolCommand* command = FindToolCommand(first)) {
-    status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+    try {
+      status = command->run(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const std::bad_alloc&) {
+      // Outputs not yet in place are dropped on the way out.
+      std::fputs("km3712-tool: niet genoeg geheugen; niet gedaan\n", stderr);
+      return ExitNotDone;
+    }
   } else {
     std::fprintf(stderr, "%s: onbekende opdracht '%s'\nProbeer '%s --help'.\n", ToolName,
                  args[0].c_str(), ToolName);

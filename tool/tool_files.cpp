@@ -230,6 +230,28 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limi
   return false;
 }
 
+bool ReadInPieces(const std::string& path, const std::function<bool(std::string_view)>& take) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    Report(path, ErrorText(errno));
+    return false;
+  }
+  bool ok = true;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      Report(path, ErrorText(errno));
+      ok = false;
+    }
+    if (got <= 0 || !take(std::string_view(buffer, static_cast<std::size_t>(got)))) break;
+  }
+  if (!standardInput) close(fd);
+  return ok;
+}
+
 bool StandardInputOnce(const ToolCommand& command, const std::vector<std::string>& inputs) {
   if (std::count(inputs.begin(), inputs.end(), "-") < 2) return true;
   UsageError(command, "standaardinvoer kan maar een keer worden gelezen");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,11 @@ bool CheckDirectory(const std::string& path);
 // one is refused as "is te groot voor " + tooLargeFor.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit,
                    std::string_view tooLargeFor);
+
+// What path ("-": standard input) holds, piece by piece to take, until
+// take returns false or the file ends. False after a message when it
+// cannot be read.
+bool ReadInPieces(const std::string& path, const std::function<bool(std::string_view)>& take);
 
 // False after a usage message when "-" stands more than once among inputs:
 // standard input can be read once.

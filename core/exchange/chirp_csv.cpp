@@ -233,87 +233,91 @@ CsvExport WriteChirpCsv(const ChannelTableRecord& table, bool semicolon) {
   return out;
 }
 
-bool ReadChirp(const CsvCells& cells, CsvImport& result) {
-  const CsvRow& header = cells.rows[0];
-  const Columns columns = FindColumns(header.cells);
-  const int location = columns.Of("Location");
-  const int frequency = columns.Of("Frequency");
-  const int duplex_column = columns.Of("Duplex");
-  const int offset_column = columns.Of("Offset");
-  const auto column_name = [&](int c) { return std::string(Trimmed(header.cells[c])); };
+ChirpRowReader::ChirpRowReader(const CsvRow& header) : header_(header.cells) {
+  const Columns columns = FindColumns(header_);
+  location_ = columns.Of("Location");
+  frequency_ = columns.Of("Frequency");
+  duplex_ = columns.Of("Duplex");
+  offset_ = columns.Of("Offset");
+  carried_.assign(header_.size(), false);
+}
 
-  std::array<int, ChannelCount> line_of{};
-  std::vector<int> skipped;
-  std::vector<bool> carried(header.cells.size(), false);
-  for (std::size_t r = 1; r < cells.rows.size(); ++r) {
-    const CsvRow& row = cells.rows[r];
-    if (row.cells.size() != header.cells.size()) {
-      result.error = "regel " + std::to_string(row.line) + ": " + std::to_string(row.cells.size()) +
-                     " cellen, verwacht " + std::to_string(header.cells.size()) + " zoals de kop";
-      return false;
-    }
-    int channel;
-    if (!ReadChannelCell(row.cells[location], channel)) {
-      result.error = CellPlace(row.line, location, column_name(location)) + ": " +
-                     ShowCell(row.cells[location]) + " is geen geheel getal";
-      return false;
-    }
-    Real6 rx;
-    if (!ReadFreqCellInto(row, frequency, column_name(frequency), rx, result)) return false;
-    const std::string duplex = duplex_column < 0 ? "" : Lower(row.cells[duplex_column]);
-    if (duplex != "" && duplex != "+" && duplex != "-" && duplex != "split" && duplex != "off") {
-      result.error = CellPlace(row.line, duplex_column, column_name(duplex_column)) + ": " +
-                     ShowCell(row.cells[duplex_column]) +
-                     " is geen Duplex (leeg, +, -, split of off)";
-      return false;
-    }
-    Real6 offset;
-    if (offset_column >= 0 &&
-        !ReadFreqCellInto(row, offset_column, column_name(offset_column), offset, result)) {
-      return false;
-    }
-    if (channel >= ChannelCount) {
-      skipped.push_back(channel);
-      continue;
-    }
-    if (line_of[channel] != 0) {
-      result.error = CellPlace(row.line, location, column_name(location)) + ": kanaal " +
-                     std::to_string(channel) + " staat al op regel " +
-                     std::to_string(line_of[channel]);
-      return false;
-    }
-    line_of[channel] = row.line;
+std::string ChirpRowReader::ColumnName(int c) const { return std::string(Trimmed(header_[c])); }
 
-    Real6 tx = rx;
-    const std::string_view offset_text =
-        offset_column < 0 ? std::string_view("0") : std::string_view(row.cells[offset_column]);
-    if (duplex == "+" || duplex == "-")
-      tx = Shifted(row.cells[frequency], offset_text, duplex == "+");
-    if (duplex == "split") tx = offset;
-    if (duplex == "off") tx = Real6{};
-    result.table.RxFreq[channel] = rx;
-    result.table.TxFreq[channel] = tx;
-
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      const int used[] = {location, frequency, duplex_column, offset_column};
-      bool is_used = false;
-      for (int u : used) is_used = is_used || u == static_cast<int>(c);
-      const std::string name = Lower(header.cells[c]);
-      if (!is_used && name != "tstep" && !IsEmptyValue(name, row.cells[c])) carried[c] = true;
-    }
+bool ChirpRowReader::Row(const CsvRow& row, CsvImport& result) {
+  if (row.cells.size() != header_.size()) {
+    result.error = "regel " + std::to_string(row.line) + ": " + std::to_string(row.cells.size()) +
+                   " cellen, verwacht " + std::to_string(header_.size()) + " zoals de kop";
+    return false;
   }
-  if (!skipped.empty()) {
-    result.warnings.push_back("Location " + JoinNumbers(skipped) +
+  int channel;
+  if (!ReadChannelCell(row.cells[location_], channel)) {
+    result.error = CellPlace(row.line, location_, ColumnName(location_)) + ": " +
+                   ShowCell(row.cells[location_]) + " is geen geheel getal";
+    return false;
+  }
+  Real6 rx;
+  if (!ReadFreqCellInto(row, frequency_, ColumnName(frequency_), rx, result)) return false;
+  const std::string duplex = duplex_ < 0 ? "" : Lower(row.cells[duplex_]);
+  if (duplex != "" && duplex != "+" && duplex != "-" && duplex != "split" && duplex != "off") {
+    result.error = CellPlace(row.line, duplex_, ColumnName(duplex_)) + ": " +
+                   ShowCell(row.cells[duplex_]) + " is geen Duplex (leeg, +, -, split of off)";
+    return false;
+  }
+  Real6 offset;
+  if (offset_ >= 0 && !ReadFreqCellInto(row, offset_, ColumnName(offset_), offset, result)) {
+    return false;
+  }
+  if (channel >= ChannelCount) {
+    // A file of any length is read in little memory: the first few are
+    // named, the rest counted.
+    if (skipped_.size() < kNamedSkips) skipped_.push_back(channel);
+    ++skippedCount_;
+    return true;
+  }
+  if (lineOf_[channel] != 0) {
+    result.error = CellPlace(row.line, location_, ColumnName(location_)) + ": kanaal " +
+                   std::to_string(channel) + " staat al op regel " +
+                   std::to_string(lineOf_[channel]);
+    return false;
+  }
+  lineOf_[channel] = row.line;
+
+  Real6 tx = rx;
+  const std::string_view offset_text =
+      offset_ < 0 ? std::string_view("0") : std::string_view(row.cells[offset_]);
+  if (duplex == "+" || duplex == "-")
+    tx = Shifted(row.cells[frequency_], offset_text, duplex == "+");
+  if (duplex == "split") tx = offset;
+  if (duplex == "off") tx = Real6{};
+  result.table.RxFreq[channel] = rx;
+  result.table.TxFreq[channel] = tx;
+
+  for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    const int used[] = {location_, frequency_, duplex_, offset_};
+    bool is_used = false;
+    for (int u : used) is_used = is_used || u == static_cast<int>(c);
+    const std::string name = Lower(header_[c]);
+    if (!is_used && name != "tstep" && !IsEmptyValue(name, row.cells[c])) carried_[c] = true;
+  }
+  return true;
+}
+
+void ChirpRowReader::Finish(CsvImport& result) const {
+  if (skippedCount_ > 0) {
+    std::string named = JoinNumbers(skipped_);
+    if (skippedCount_ > skipped_.size())
+      named += " en " + std::to_string(skippedCount_ - skipped_.size()) + " meer";
+    result.warnings.push_back("Location " + named +
                               " overgeslagen: de radio heeft kanalen 0 tot en met 127");
   }
   std::string unheld;
-  for (std::size_t c = 0; c < carried.size(); ++c) {
-    if (carried[c]) unheld += (unheld.empty() ? "" : ", ") + column_name(c);
+  for (std::size_t c = 0; c < carried_.size(); ++c) {
+    if (carried_[c]) unheld += (unheld.empty() ? "" : ", ") + ColumnName(static_cast<int>(c));
   }
   if (!unheld.empty()) {
     result.warnings.push_back(unheld +
                               ": de radio houdt deze kolommen niet bij; hun waarden zijn niet "
                               "overgenomen");
   }
-  return true;
 }

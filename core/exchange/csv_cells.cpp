@@ -13,17 +13,22 @@ bool IsControl(unsigned char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The separator that occurs most often outside quotes in the first line.
-char HeaderSeparator(std::string_view bytes) {
+// The separator that occurs most often outside quotes in the first line
+// that is not empty; complete is false while that line has no end yet.
+char HeaderSeparator(std::string_view bytes, bool& complete) {
   const std::array<char, 3> candidates{',', ';', '\t'};
   std::array<int, 3> counts{};
   bool quoted = false;
+  complete = false;
   const std::size_t first = bytes.find_first_not_of("\r\n");
   if (first == std::string_view::npos) return '\0';
   for (char c : bytes.substr(first)) {
     if (c == '"') quoted = !quoted;
     if (quoted) continue;
-    if (c == '\n' || c == '\r') break;
+    if (c == '\n' || c == '\r') {
+      complete = true;
+      break;
+    }
     for (std::size_t i = 0; i < candidates.size(); ++i) counts[i] += c == candidates[i];
   }
   const auto most = std::max_element(counts.begin(), counts.end());
@@ -71,85 +76,159 @@ std::string ShowCell(std::string_view cell) {
   return shown + "\"";
 }
 
+namespace {
+
+enum class RowParse { Row, NeedMore, Error };
+
+// One row from bytes[i]: its cells, up to and with its line end. NeedMore
+// when the bytes end before the row does and more may come.
+RowParse ParseRow(std::string_view bytes, std::size_t& i, int& line, char separator, bool atEnd,
+                  CsvRow& row, std::string& error) {
+  row = CsvRow{line, {}};
+  std::string cell;
+  for (;;) {
+    // One cell: quoted, or everything up to the separator or line end.
+    std::size_t start = i;
+    while (start < bytes.size() && bytes[start] == ' ') ++start;
+    if (start < bytes.size() && bytes[start] == '"') {
+      const int quote_line = line;
+      i = start + 1;
+      for (;;) {
+        if (i >= bytes.size()) {
+          if (!atEnd) return RowParse::NeedMore;
+          error = "regel " + std::to_string(quote_line) + ": aanhalingsteken niet gesloten";
+          return RowParse::Error;
+        }
+        if (bytes[i] == '"') {
+          if (i + 1 >= bytes.size() && !atEnd) return RowParse::NeedMore;
+          if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
+            cell += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        if (bytes[i] == '\n') ++line;
+        cell += bytes[i++];
+      }
+      while (i < bytes.size() && IsBlank(bytes[i]) && bytes[i] != separator) ++i;
+      if (i < bytes.size() && (separator == '\0' || bytes[i] != separator) && bytes[i] != '\r' &&
+          bytes[i] != '\n') {
+        error = CellPlace(line, row.cells.size(), "") + ": tekst na het sluitende aanhalingsteken";
+        return RowParse::Error;
+      }
+    } else {
+      // Without a separator (a header of one column) a zero byte is no end.
+      while (i < bytes.size() && (separator == '\0' || bytes[i] != separator) && bytes[i] != '\r' &&
+             bytes[i] != '\n') {
+        cell += bytes[i++];
+      }
+    }
+    if (i >= bytes.size() && !atEnd) return RowParse::NeedMore;
+    row.cells.push_back(std::move(cell));
+    cell.clear();
+    if (i < bytes.size() && bytes[i] == separator && separator != '\0') {
+      ++i;
+      continue;
+    }
+    // A line end: CR LF, LF or CR alone; or the end of the file.
+    if (i < bytes.size() && bytes[i] == '\r') {
+      if (i + 1 >= bytes.size() && !atEnd) return RowParse::NeedMore;
+      ++i;
+    }
+    if (i < bytes.size() && bytes[i] == '\n') ++i;
+    ++line;
+    return RowParse::Row;
+  }
+}
+
+// The first byte of text that is no text, with the line it is on.
+bool NoText(std::string_view bytes, int line, std::string& error) {
+  for (char c : bytes) {
+    if (IsControl(static_cast<unsigned char>(c))) {
+      error = "regel " + std::to_string(line) + ": geen tekstbestand (teken " +
+              std::to_string(static_cast<unsigned char>(c)) + ")";
+      return true;
+    }
+    line += c == '\n';
+  }
+  return false;
+}
+
+// A row longer than any list has; bytes that are no text said first.
+// Returns true (the row is refused).
+bool TooLong(std::string_view bytes, int line, std::string& error) {
+  if (!NoText(bytes, line, error))
+    error = "regel " + std::to_string(line) + ": langer dan " + std::to_string(MaxCsvRowBytes) +
+            " tekens; zo'n regel heeft geen lijst";
+  return true;
+}
+
+}  // namespace
+
+bool CsvRowReader::Feed(std::string_view piece, bool atEnd, std::vector<CsvRow>& rows,
+                        std::string& error) {
+  pending_.append(piece);
+  if (!started_) {
+    // What the file is, from its first bytes.
+    if (!atEnd && pending_.size() < 512) return true;
+    const std::string_view start = pending_;
+    if ((start.size() >= 2 && ((start[0] == '\xFF' && start[1] == '\xFE') ||
+                               (start[0] == '\xFE' && start[1] == '\xFF'))) ||
+        LooksLikeUtf16(start)) {
+      error = "UTF-16-tekst; sla het bestand op als CSV in UTF-8";
+      return false;
+    }
+    if (start.substr(0, 3) == "\xEF\xBB\xBF") pending_.erase(0, 3);
+    started_ = true;
+  }
+  // A row ends at a line end: until one comes, the part already looked at
+  // is not parsed again (a long row arriving in small pieces).
+  if (!atEnd &&
+      pending_.find_first_of("\r\n", scanned_ > 0 ? scanned_ - 1 : 0) == std::string::npos) {
+    scanned_ = pending_.size();
+    return pending_.size() <= MaxCsvRowBytes || !TooLong(pending_, line_, error);
+  }
+  std::size_t i = 0;
+  while (i < pending_.size()) {
+    const std::string_view bytes = pending_;
+    if (!separatorKnown_) {
+      bool complete = false;
+      separator_ = HeaderSeparator(bytes.substr(i), complete);
+      if (!complete && !atEnd) break;
+      separatorKnown_ = true;
+    }
+    const std::size_t start = i;
+    const int startLine = line_;
+    CsvRow row;
+    const RowParse parsed = ParseRow(bytes, i, line_, separator_, atEnd, row, error);
+    if (parsed == RowParse::NeedMore || (parsed == RowParse::Row && i == start)) {
+      i = start;
+      line_ = startLine;
+      break;
+    }
+    const std::string failed = error;
+    if (NoText(bytes.substr(start, parsed == RowParse::Error ? std::string_view::npos : i - start),
+               startLine, error))
+      return false;
+    if (parsed == RowParse::Error) {
+      error = failed;
+      return false;
+    }
+    if (i - start > MaxCsvRowBytes) return !TooLong({}, startLine, error);
+    if (!AllEmpty(row.cells)) rows.push_back(std::move(row));
+  }
+  pending_.erase(0, i);
+  scanned_ = pending_.size();
+  return pending_.size() <= MaxCsvRowBytes || !TooLong(pending_, line_, error);
+}
+
 bool SplitCsv(std::string_view bytes, CsvCells& cells, std::string& error) {
   cells = CsvCells{};
-  if ((bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                             (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) ||
-      LooksLikeUtf16(bytes)) {
-    error = "UTF-16-tekst; sla het bestand op als CSV in UTF-8";
-    return false;
-  }
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  {
-    int line = 1;
-    for (char c : bytes) {
-      if (IsControl(static_cast<unsigned char>(c))) {
-        error = "regel " + std::to_string(line) + ": geen tekstbestand (teken " +
-                std::to_string(static_cast<unsigned char>(c)) + ")";
-        return false;
-      }
-      line += c == '\n';
-    }
-  }
-  cells.separator = HeaderSeparator(bytes);
-
-  int line = 1;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    CsvRow row{line, {}};
-    std::string cell;
-    bool row_done = false;
-    while (!row_done) {
-      // One cell: quoted, or everything up to the separator or line end.
-      std::size_t start = i;
-      while (start < bytes.size() && bytes[start] == ' ') ++start;
-      if (start < bytes.size() && bytes[start] == '"') {
-        const int quote_line = line;
-        i = start + 1;
-        for (;;) {
-          if (i >= bytes.size()) {
-            error = "regel " + std::to_string(quote_line) + ": aanhalingsteken niet gesloten";
-            return false;
-          }
-          if (bytes[i] == '"') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
-              cell += '"';
-              i += 2;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          if (bytes[i] == '\n') ++line;
-          cell += bytes[i++];
-        }
-        while (i < bytes.size() && IsBlank(bytes[i]) && bytes[i] != cells.separator) ++i;
-        if (i < bytes.size() && bytes[i] != cells.separator && bytes[i] != '\r' &&
-            bytes[i] != '\n') {
-          error =
-              CellPlace(line, row.cells.size(), "") + ": tekst na het sluitende aanhalingsteken";
-          return false;
-        }
-      } else {
-        while (i < bytes.size() && bytes[i] != cells.separator && bytes[i] != '\r' &&
-               bytes[i] != '\n') {
-          cell += bytes[i++];
-        }
-      }
-      row.cells.push_back(std::move(cell));
-      cell.clear();
-      if (i < bytes.size() && bytes[i] == cells.separator && cells.separator != '\0') {
-        ++i;
-        continue;
-      }
-      // A line end: CR LF, LF or CR alone; or the end of the file.
-      if (i < bytes.size() && bytes[i] == '\r') ++i;
-      if (i < bytes.size() && bytes[i] == '\n') ++i;
-      ++line;
-      row_done = true;
-    }
-    if (!AllEmpty(row.cells)) cells.rows.push_back(std::move(row));
-  }
+  CsvRowReader reader;
+  if (!reader.Feed(bytes, true, cells.rows, error)) return false;
+  cells.separator = reader.Separator();
   if (cells.rows.empty()) {
     error = "leeg bestand: geen kop";
     return false;

@@ -21,8 +21,34 @@ struct CsvCells {
   std::vector<CsvRow> rows;  // rows[0] is the header; rows of only empty cells are left out
 };
 
-// False with a message ("regel 3: ...") for a file that is not text, has no
-// header, or leaves a quote open.
+// The longest row a CSV file of a list may have; far more than 128
+// channels with every column CHIRP writes.
+constexpr std::size_t MaxCsvRowBytes = 65536;
+
+// Cuts a CSV file into rows as its bytes arrive, holding no more than the
+// row not yet complete: so a file of any size is read in little memory and
+// the reading can stop at the first fault.
+class CsvRowReader {
+ public:
+  // The next piece of the file; atEnd with the last one. The rows now
+  // complete go to rows, those of only empty cells left out. False with a
+  // message ("regel 3: ...") for a file that is not text, leaves a quote
+  // open, or has a row longer than MaxCsvRowBytes.
+  bool Feed(std::string_view piece, bool atEnd, std::vector<CsvRow>& rows, std::string& error);
+  // From the header line on.
+  char Separator() const { return separator_; }
+
+ private:
+  std::string pending_;
+  std::size_t scanned_ = 0;  // of pending_, without a line end
+  bool started_ = false;
+  bool separatorKnown_ = false;
+  char separator_ = '\0';
+  int line_ = 1;
+};
+
+// The whole file at once. False with a message ("regel 3: ...") for a file
+// that is not text, has no header, or leaves a quote open.
 bool SplitCsv(std::string_view bytes, CsvCells& cells, std::string& error);
 
 // "regel 4, cel 2 (zenden)": where a message points.

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <memory>
+#include <utility>
 
 #include "core/exchange/chirp_csv.h"
 
@@ -26,35 +28,6 @@ bool IsPlainHeader(const std::vector<std::string>& header) {
   return true;
 }
 
-bool ReadPlain(const CsvCells& cells, CsvImport& result) {
-  std::array<int, ChannelCount> line_of{};  // 0: not yet seen
-  for (std::size_t r = 1; r < cells.rows.size(); ++r) {
-    const CsvRow& row = cells.rows[r];
-    if (row.cells.size() != PlainColumns.size()) {
-      result.error = "regel " + std::to_string(row.line) + ": " + std::to_string(row.cells.size()) +
-                     " cellen, verwacht 3 (kanaal, zenden, ontvangen)";
-      return false;
-    }
-    int channel;
-    if (!ReadChannelCell(row.cells[0], channel) || channel >= ChannelCount) {
-      result.error = CellPlace(row.line, 0, "kanaal") + ": " + ShowCell(row.cells[0]) +
-                     " is geen kanaal van 0 tot en met 127";
-      return false;
-    }
-    if (line_of[channel] != 0) {
-      result.error = CellPlace(row.line, 0, "kanaal") + ": kanaal " + std::to_string(channel) +
-                     " staat al op regel " + std::to_string(line_of[channel]);
-      return false;
-    }
-    line_of[channel] = row.line;
-    for (std::size_t c = 1; c <= 2; ++c) {
-      Real6& value = c == 1 ? result.table.TxFreq[channel] : result.table.RxFreq[channel];
-      if (!ReadFreqCellInto(row, c, PlainColumns[c], value, result)) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 CsvExport WritePlainCsv(const ChannelTableRecord& table, bool semicolon) {
@@ -72,30 +45,86 @@ CsvExport WritePlainCsv(const ChannelTableRecord& table, bool semicolon) {
   return out;
 }
 
+CsvListReader::CsvListReader(bool chirpOnly) : chirpOnly_(chirpOnly) {}
+
+CsvListReader::~CsvListReader() = default;
+
+bool CsvListReader::Feed(std::string_view piece, bool atEnd) {
+  if (failed_) return false;
+  ready_.clear();
+  failed_ = !rows_.Feed(piece, atEnd, ready_, result_.error);
+  for (const CsvRow& row : ready_) {
+    if (failed_) break;
+    failed_ = !Take(row);
+  }
+  return !failed_;
+}
+
+bool CsvListReader::Take(const CsvRow& row) {
+  if (!headerSeen_) {
+    headerSeen_ = true;
+    if (IsChirpHeader(row.cells)) {
+      result_.chirp = true;
+      chirp_ = std::make_unique<ChirpRowReader>(row);
+      return true;
+    }
+    if (chirpOnly_) {
+      result_.error =
+          "regel " + std::to_string(row.line) + ": geen CHIRP-kop (Location,Name,Frequency,...)";
+      return false;
+    }
+    if (IsPlainHeader(row.cells)) return true;
+    result_.error = "regel " + std::to_string(row.line) +
+                    ": kop kanaal,zenden,ontvangen of een CHIRP-kop (Location,Name,Frequency,...) "
+                    "verwacht";
+    return false;
+  }
+  if (chirp_) return chirp_->Row(row, result_);
+  if (channels_ == ChannelCount) {
+    result_.error = "regel " + std::to_string(row.line) +
+                    ": nog een regel na alle 128 kanalen; een lijst heeft er niet meer";
+    return false;
+  }
+  if (row.cells.size() != PlainColumns.size()) {
+    result_.error = "regel " + std::to_string(row.line) + ": " + std::to_string(row.cells.size()) +
+                    " cellen, verwacht 3 (kanaal, zenden, ontvangen)";
+    return false;
+  }
+  int channel;
+  if (!ReadChannelCell(row.cells[0], channel) || channel >= ChannelCount) {
+    result_.error = CellPlace(row.line, 0, "kanaal") + ": " + ShowCell(row.cells[0]) +
+                    " is geen kanaal van 0 tot en met 127";
+    return false;
+  }
+  if (lineOf_[channel] != 0) {
+    result_.error = CellPlace(row.line, 0, "kanaal") + ": kanaal " + std::to_string(channel) +
+                    " staat al op regel " + std::to_string(lineOf_[channel]);
+    return false;
+  }
+  lineOf_[channel] = row.line;
+  ++channels_;
+  for (std::size_t c = 1; c <= 2; ++c) {
+    Real6& value = c == 1 ? result_.table.TxFreq[channel] : result_.table.RxFreq[channel];
+    if (!ReadFreqCellInto(row, c, PlainColumns[c], value, result_)) return false;
+  }
+  return true;
+}
+
+CsvImport CsvListReader::Finish() {
+  if (Feed({}, true) && !headerSeen_) {
+    result_.error = "leeg bestand: geen kop";
+    failed_ = true;
+  }
+  if (!failed_ && chirp_) chirp_->Finish(result_);
+  if (failed_) {
+    result_.table = ChannelTableRecord{};
+    result_.warnings.clear();
+  }
+  return std::move(result_);
+}
+
 CsvImport ReadCsvList(std::string_view bytes, bool chirpOnly) {
-  CsvImport result;
-  CsvCells cells;
-  if (!SplitCsv(bytes, cells, result.error)) return result;
-  const CsvRow& header = cells.rows[0];
-  bool ok;
-  if (IsChirpHeader(header.cells)) {
-    result.chirp = true;
-    ok = ReadChirp(cells, result);
-  } else if (chirpOnly) {
-    result.error =
-        "regel " + std::to_string(header.line) + ": geen CHIRP-kop (Location,Name,Frequency,...)";
-    ok = false;
-  } else if (IsPlainHeader(header.cells)) {
-    ok = ReadPlain(cells, result);
-  } else {
-    result.error = "regel " + std::to_string(header.line) +
-                   ": kop kanaal,zenden,ontvangen of een CHIRP-kop (Location,Name,Frequency,...) "
-                   "verwacht";
-    ok = false;
-  }
-  if (!ok) {
-    result.table = ChannelTableRecord{};
-    result.warnings.clear();
-  }
-  return result;
+  CsvListReader reader(chirpOnly);
+  reader.Feed(bytes, false);
+  return reader.Finish();
 }

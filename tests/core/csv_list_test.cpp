@@ -53,6 +53,15 @@ bool Mentions(const std::vector<std::string>& warnings, int channel) {
 // with both separators: every channel comes back bit for bit, except those
 // the export names in a warning; those give the same EPROM image, and the
 // import also says that they did not come back.
+// A file read as a pipe may deliver it, a byte at a time: the rows and the
+// faults are those of the whole file.
+CsvImport ByteByByte(std::string_view bytes) {
+  CsvListReader reader(false);
+  for (const char c : bytes)
+    if (!reader.Feed(std::string_view(&c, 1))) break;
+  return reader.Finish();
+}
+
 TEST(CsvRoundTrip, EveryKindFormatAndSeparator) {
   std::mt19937_64 random(15);
   for (const Real6Kind kind : AllReal6Kinds) {
@@ -124,6 +133,9 @@ TEST(PlainCsv, ReadsWhatSpreadsheetsWrite) {
   for (const char* file : files) {
     const CsvImport in = ReadCsvList(file, false);
     ASSERT_EQ(in.error, "") << file;
+    EXPECT_TRUE(ByteByByte(file).table.TxFreq == in.table.TxFreq &&
+                ByteByByte(file).table.RxFreq == in.table.RxFreq)
+        << file;
     EXPECT_FALSE(in.chirp);
     EXPECT_TRUE(in.warnings.empty()) << file;
     ChannelTableRecord expected;
@@ -184,6 +196,9 @@ TEST(CsvImport, BadFiles) {
       {"\xFF\xFEk\0a\0"s, "UTF-16-tekst; sla het bestand op als CSV in UTF-8"},
       {"k\0a\0n\0a\0a\0l\0,\0"s, "UTF-16-tekst; sla het bestand op als CSV in UTF-8"},
       {"\0k\0a\0n\0a\0a\0l\0,"s, "UTF-16-tekst; sla het bestand op als CSV in UTF-8"},
+      {std::string(1536, '\0'), "regel 1: geen tekstbestand (teken 0)"},
+      {"kanaal,zenden,ontvangen\n" + std::string(70000, '1') + "\n",
+       "regel 2: langer dan 65536 tekens; zo'n regel heeft geen lijst"},
       {"", "leeg bestand: geen kop"},
       {"\n;;\n", "leeg bestand: geen kop"},
       {"channel,tx,rx\n1,146.5,\n",
@@ -202,6 +217,7 @@ TEST(CsvImport, BadFiles) {
     const CsvImport in = ReadCsvList(c.bytes, false);
     EXPECT_EQ(in.error, c.error) << c.bytes;
     EXPECT_TRUE(in.warnings.empty());
+    EXPECT_EQ(ByteByByte(c.bytes).error, c.error) << c.bytes;
   }
   EXPECT_EQ(ReadCsvList("kanaal,zenden,ontvangen\n", true).error,
             "regel 1: geen CHIRP-kop (Location,Name,Frequency,...)");

@@ -5,6 +5,7 @@ temporary directory and run under Debian's python3."""
 
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -165,6 +166,67 @@ class CsvWithChirp(unittest.TestCase):
         self.assertTrue({"", "off", "split", "-"} <= duplexes, duplexes)
 
 
+class LittleMemory(unittest.TestCase):
+    """Big or endless input read in little memory: the CSV row by row up to
+    its first fault, every reader capped; an exhausted heap is one message
+    and status 2, never an abort."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="km3712-memory-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def limited(self, kilobytes, *args):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (kilobytes << 10, kilobytes << 10))
+        return subprocess.run([tool_path(), *args], capture_output=True, cwd=self.dir,
+                              preexec_fn=limit, timeout=120)
+
+    def test_under_a_memory_limit(self):
+        if self.limited(30000, "--version").returncode != 0:
+            self.skipTest("this build does not run under a memory limit (a sanitizer)")
+        with open(os.path.join(self.dir, "plan.csv"), "wb") as f:
+            f.write(b"kanaal,zenden,ontvangen\n1,x,\n" + b"2,146.5,\n" * 2000000)
+        done = self.limited(30000, "import", "plan.csv")
+        self.assertEqual((done.returncode, done.stderr.decode()),
+                         (2, 'plan.csv: regel 2, cel 2 (zenden): "x" is geen getal\n'))
+        for kilobytes in (20000, 30000, 60000):
+            with self.subTest(kilobytes=kilobytes):
+                done = self.limited(kilobytes, "sum", "/dev/zero")
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                self.assertIn(done.stderr.decode(), [
+                    "km3712-tool: niet genoeg geheugen; niet gedaan\n",
+                    "/dev/zero: is te groot voor een EPROM-beeld\n"])
+
+    def test_a_million_rows(self):
+        # A plain list ends with its 128th channel; CHIRP's rows beyond the
+        # radio's are counted, not kept.
+        peaks = []
+        for rows in (1000, 1000000):
+            with open(os.path.join(self.dir, "chirp.csv"), "wb") as f:
+                f.write(b"Location,Frequency\n")
+                for start in range(0, rows, 1000):
+                    f.write(b"".join(b"%d,146.5\n" % n for n in range(start, start + 1000)))
+            status, error, peak = self.tool_with_peak("import", "chirp.csv", "-o", "c.km3")
+            self.assertEqual(status, 1)
+            self.assertIn("Location 128, 129, 130", error)
+            self.assertIn(" en %d meer overgeslagen" % (rows - 148), error)
+            peaks.append(peak)
+        # The child's peak starts from what this process holds: the growth
+        # is the tool's.
+        self.assertLess(peaks[1] - peaks[0], 8192, peaks)
+
+    def tool_with_peak(self, *args):
+        env = dict(os.environ, ASAN_OPTIONS="quarantine_size_mb=0:detect_leaks=0")
+        tool = subprocess.Popen([tool_path(), *args], cwd=self.dir, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, env=env)
+        error = tool.stderr.read().decode()
+        tool.stderr.close()
+        _, status, usage = os.wait4(tool.pid, 0)
+        tool.returncode = os.waitstatus_to_exitcode(status)
+        return tool.returncode, error, usage.ru_maxrss
+
+
 class CsvCommands(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="km3712-csv-")
@@ -204,7 +266,11 @@ class CsvCommands(unittest.TestCase):
             ("kanaal,zenden,ontvangen\n".encode("utf-16-le"),
              b"plan.csv: UTF-16-tekst; sla het bestand op als CSV in UTF-8\n"),
             (b"kanaal,zenden,ontvangen\n" + b" " * (16 << 20),
-             b"plan.csv: is te groot voor een CSV-bestand met een lijst (ten hoogste 16 MB)\n"),
+             b"plan.csv: regel 2: langer dan 65536 tekens; zo'n regel heeft geen lijst\n"),
+            (b"kanaal,zenden,ontvangen\n" + b"".join(b"%d,146.5,\n" % n for n in range(128)) +
+             b"\n\n1,146.5,\n",
+             b"plan.csv: regel 132: nog een regel na alle 128 kanalen; een lijst heeft er niet "
+             b"meer\n"),
         ]
         with open(os.path.join(self.dir, "plan.km3"), "wb") as f:
             f.write(b"old")
