@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "\n";
 
 std::string Notes() {
-  return "Afsluitstatus: 0 geen bevindingen; 1 wel bevindingen; 2 een lijst ontbreekt of\n"
+  return "De lijst - is standaardinvoer (een keer).\n\n"
+         "Afsluitstatus: 0 geen bevindingen; 1 wel bevindingen; 2 een lijst ontbreekt of\n"
          "is onleesbaar (de andere worden wel gecontroleerd).\n"
          "\n"
          "Voorbeeld: alle lijsten van een map\n"

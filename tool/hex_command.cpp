@@ -30,11 +30,14 @@ constexpr const char* kUsage =
     "\n";
 
 std::string Notes() {
-  return "Een bestaand uitvoerbestand wordt pas vervangen als het nieuwe compleet is.\n"
+  return "Een bestaand uitvoerbestand wordt pas vervangen als alle nieuwe compleet zijn.\n"
          "Na elk beeld een regel op standaardfout: de lijst, het aantal gebruikte zend-\n"
          "en ontvangkanalen, het testkanaalbestand per richting, de 16-bits som van alle\n"
          "32768 bytes (zoals een programmer die toont) en de CRC-32.\n"
          "\n"
+         "De lijst - is standaardinvoer (niet met --out-dir=MAP). Een binair beeld gaat niet\nnaar "
+         "een "
+         "terminal.\n\n"
          "Afsluitstatus: 0 klaar; 1 klaar met waarschuwingen (een testkanaalbestand\n"
          "ontbreekt, een kanaal zonder synthesizerinstelling); 2 niet gedaan: niets\n"
          "geschreven.\n"

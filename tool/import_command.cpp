@@ -39,6 +39,7 @@ std::string Notes() {
          "een kanaal twee keer, een regel met te veel of te weinig cellen, geen tekst)\n"
          "wordt gemeld met regel en cel, en dan wordt niets geschreven.\n"
          "\n"
+         "Het CSV-bestand - is standaardinvoer (dan met -o LIJST).\n\n"
          "Afsluitstatus: 0 geschreven; 1 geschreven, met waarschuwingen of bevindingen;\n"
          "2 niet geschreven.\n"
          "\n"

@@ -25,7 +25,8 @@ constexpr const char* kUsage =
     "\n";
 
 std::string Notes() {
-  return "Afsluitstatus: 0 geen opmerkingen; 1 wel opmerkingen; 2 de lijst ontbreekt of\n"
+  return "De lijst - is standaardinvoer.\n\n"
+         "Afsluitstatus: 0 geen opmerkingen; 1 wel opmerkingen; 2 de lijst ontbreekt of\n"
          "is onleesbaar.\n";
 }
 
