@@ -209,9 +209,9 @@ bool CsvRowReader::Feed(std::string_view piece, bool atEnd, std::vector<CsvRow>&
       break;
     }
     const std::string failed = error;
-    if (NoText(bytes.substr(start, parsed == RowParse::Error ? std::string_view::npos : i - start),
-               startLine, error))
-      return false;
+    // Up to the fault, the byte where it stands included.
+    const std::size_t end = parsed == RowParse::Error ? std::min(i + 1, bytes.size()) : i;
+    if (NoText(bytes.substr(start, end - start), startLine, error)) return false;
     if (parsed == RowParse::Error) {
       error = failed;
       return false;

@@ -52,10 +52,14 @@ CsvListReader::~CsvListReader() = default;
 bool CsvListReader::Feed(std::string_view piece, bool atEnd) {
   if (failed_) return false;
   ready_.clear();
-  failed_ = !rows_.Feed(piece, atEnd, ready_, result_.error);
-  for (const CsvRow& row : ready_) {
-    if (failed_) break;
-    failed_ = !Take(row);
+  std::string fault;
+  const bool rowsRead = rows_.Feed(piece, atEnd, ready_, fault);
+  // The rows before a fault come first: the first fault in the file is said.
+  for (const CsvRow& row : ready_)
+    if ((failed_ = !Take(row))) return false;
+  if (!rowsRead) {
+    result_.error = fault;
+    failed_ = true;
   }
   return !failed_;
 }
