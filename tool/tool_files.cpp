@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 
 #include "core/files/dos_names.h"
 #include "core/files/list_file_access.h"
@@ -351,20 +352,18 @@ std::string FileKey(const std::string& path) {
 
 bool DistinctOutputs(const std::vector<std::string>& outputs,
                      const std::vector<std::string>& inputs) {
-  std::vector<std::pair<std::string, const std::string*>> seen;
+  // Each file by its key, with the output that names it (null: an input).
+  std::unordered_map<std::string, const std::string*> seen;
   for (const std::string& input : inputs)
-    if (input != "-") seen.emplace_back(FileKey(FindGivenPath(input)), nullptr);
+    if (input != "-") seen.emplace(FileKey(FindGivenPath(input)), nullptr);
   for (const std::string& output : outputs) {
     if (output == "-") continue;
-    const std::string key = FileKey(output);
-    for (const auto& [other, name] : seen) {
-      if (other != key) continue;
-      Report(output, name ? "is hetzelfde bestand als " + MessageName(*name) +
-                                ": twee uitvoeren kunnen niet in een bestand"
-                          : "is ook de invoer: kies een ander uitvoerbestand");
-      return false;
-    }
-    seen.emplace_back(key, &output);
+    const auto [at, added] = seen.emplace(FileKey(output), &output);
+    if (added) continue;
+    Report(output, at->second ? "is hetzelfde bestand als " + MessageName(*at->second) +
+                                    ": twee uitvoeren kunnen niet in een bestand"
+                              : "is ook de invoer: kies een ander uitvoerbestand");
+    return false;
   }
   return true;
 }

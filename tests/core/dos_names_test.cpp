@@ -104,6 +104,31 @@ TEST_F(DosNamesTest, NamesWithStandInsAreFoundWhenUnambiguous) {
   for (const auto& c : cases) EXPECT_EQ(FindOnDisk(c.typed), c.found) << c.typed;
 }
 
+// A name from the command line is the bytes the shell gave: a part with a
+// byte above 127 is not read through the code page; a plain ASCII part is
+// still found whatever its case, also below such a part.
+TEST_F(DosNamesTest, GivenPathsAreTheirBytes) {
+  Put("caf\xC3\xA9.km3");
+  Put("caf\xE9.km3");  // Latin-1
+  Put("Four.KM3");
+  fs::create_directory(dir_ / "j\xC3\xB6rg");
+  Put("j\xC3\xB6rg/Klant.KM3");
+  const struct {
+    const char* given;
+    const char* found;
+  } cases[] = {
+      {"caf\xC3\xA9.km3", "caf\xC3\xA9.km3"},
+      {"caf\xE9.km3", "caf\xE9.km3"},
+      {"CAF\xC3\xA9.KM3", "CAF\xC3\xA9.KM3"},  // not plain ASCII: taken as it is
+      {"four.km3", "Four.KM3"},
+      {"j\xC3\xB6rg/klant.km3", "j\xC3\xB6rg/Klant.KM3"},
+      {"./four.km3", "./Four.KM3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindGivenPath(c.given), c.found) << c.given;
+  // The screens' lookup reads the same bytes as code-page characters.
+  EXPECT_NE(FindOnDisk("caf\xE9.km3"), "caf\xE9.km3");
+}
+
 // A dangling link, a directory or a pipe takes a name as much as a file does.
 TEST_F(DosNamesTest, AnyEntryTakesAName) {
   fs::create_symlink("nowhere", dir_ / "HERSTEL1.km3");
