@@ -101,6 +101,24 @@ TEST_F(PrinterFiles, PlainFileThatCannotBeOpenedIsNotReady) {
   EXPECT_FALSE(platform::FilePrinter(dir.string()).Ready());  // a directory
 }
 
+// Prints 500 bytes under a file size limit of 100: the printer is ready,
+// the printout fails. False when it was printed after all.
+bool PrintPastSizeLimit(platform::FilePrinter& printer) {
+  struct rlimit previous;
+  if (getrlimit(RLIMIT_FSIZE, &previous) != 0) return true;
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = previous;
+  small.rlim_cur = 100;
+  const bool limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  const bool ready = printer.Ready();
+  const bool printed = printer.Print(std::string(500, 'x'));
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_TRUE(limited);
+  EXPECT_TRUE(ready);
+  return printed;
+}
+
 // A printout that runs out of room is taken back: the file keeps only the
 // jobs before it.
 TEST_F(PrinterFiles, FailedPrintoutIsCutOffTheFile) {
@@ -109,19 +127,7 @@ TEST_F(PrinterFiles, FailedPrintoutIsCutOffTheFile) {
   ASSERT_TRUE(printer.Ready());
   ASSERT_TRUE(printer.Print("eerste\r\n"));
 
-  struct rlimit previous;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = previous;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool ready = printer.Ready();
-  bool printed = printer.Print(std::string(500, 'x'));
-  setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_TRUE(ready);
-  EXPECT_FALSE(printed);
+  EXPECT_FALSE(PrintPastSizeLimit(printer));
   EXPECT_EQ(Contents(path), "eerste\r\n");
 }
 
@@ -129,19 +135,7 @@ TEST_F(PrinterFiles, FailedPrintoutIsCutOffTheFile) {
 TEST_F(PrinterFiles, FailedPrintoutRemovesTheFileItMade) {
   fs::path path = dir / "nieuw.prn";
   platform::FilePrinter printer(path.string());
-  struct rlimit previous;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = previous;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool ready = printer.Ready();
-  bool printed = printer.Print(std::string(500, 'x'));
-  setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_TRUE(ready);
-  EXPECT_FALSE(printed);
+  EXPECT_FALSE(PrintPastSizeLimit(printer));
   EXPECT_FALSE(fs::exists(path));
 }
 
