@@ -34,7 +34,7 @@ std::string Notes() {
 }
 
 // The findings of one readable list; true when there were any.
-bool CheckList(const std::string& list, const ChannelTableRecord& table,
+bool CheckList(const std::string& list, const ChannelTableRecord& table, FolderIndex& folders,
                const std::string& testDir) {
   bool found = false;
   auto line = [&](const std::string& text) {
@@ -54,7 +54,7 @@ bool CheckList(const std::string& list, const ChannelTableRecord& table,
                : std::string("geen kanaal ligt in een band")) +
          " (" + spread + ")");
   }
-  const TestFileSet tests = ReadTestFiles(testDir, table);
+  const TestFileSet tests = ReadTestFiles(testDir, table, folders);
   for (const bool receive : {false, true}) {
     const int needed = NeededTestFile(table, receive);
     if (needed < 0 || tests.files[needed].read == ListFileRead::Ok) continue;
@@ -75,14 +75,15 @@ int RunCheck(const ToolCommand& command, const std::vector<std::string>& args) {
   const std::string testDir = testDirGiven.value_or(".");
   if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;
 
+  FolderIndex folders;
   bool unreadable = false, found = false;
   for (const std::string& list : operands) {
     ChannelTableRecord table;
-    if (!ReadListArgument(list, table)) {
+    if (!ReadListArgument(list, table, folders)) {
       unreadable = true;
       continue;
     }
-    found = CheckList(list, table, testDir) || found;
+    found = CheckList(list, table, folders, testDir) || found;
   }
   if (unreadable) return ExitNotDone;
   return found ? ExitFindings : ExitClean;

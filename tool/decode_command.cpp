@@ -117,11 +117,11 @@ std::string ListBytes(const ChannelTableRecord& table) {
 // The test-channel files of the current directory, each read once.
 using TestFilePairs = std::array<std::optional<std::vector<ChannelPair>>, TestFileCount>;
 
-TestFilePairs ReadTestFilesHere() {
+TestFilePairs ReadTestFilesHere(FolderIndex& folders) {
   TestFilePairs files;
   for (int i = 0; i < TestFileCount; ++i) {
     std::vector<ChannelPair> pairs;
-    if (ReadChannelPairsAt(FindListFile(TestFileNames[i]), pairs, ChannelCount,
+    if (ReadChannelPairsAt(FindOnDisk(TestFileNames[i], folders), pairs, ChannelCount,
                            LongerFile::FirstPairs, ListAccess::ReadOnly) == ListFileRead::Ok)
       files[i] = std::move(pairs);
   }
@@ -150,7 +150,8 @@ std::string MatchingTestFile(const TestFilePairs& files, const EpromBytes& dump,
   return {};
 }
 
-void ReportTestArea(const std::string& path, const EpromDump& dump, const DecodedImage& d) {
+void ReportTestArea(const std::string& path, const EpromDump& dump, const DecodedImage& d,
+                    FolderIndex& folders) {
   if (d.testPairs.empty()) {
     Report(path, "geen testkanalen");
     return;
@@ -159,7 +160,7 @@ void ReportTestArea(const std::string& path, const EpromDump& dump, const Decode
                          "testkanaalparen") +
                    ": " + DirectionText(d.testTransmit, "zenden", "zenden") + ", " +
                    DirectionText(d.testReceive, "ontvangen", "ontvangen"));
-  const TestFilePairs files = ReadTestFilesHere();
+  const TestFilePairs files = ReadTestFilesHere(folders);
   for (const bool receive : {false, true}) {
     const std::string match = MatchingTestFile(files, dump.image, receive);
     Report(path, std::string("testkanalen ") + DirectionName(receive) + ": " +
@@ -212,7 +213,9 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
     return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
 
   const std::string& path = operands[0];
-  if (!DistinctOutputs({output.value_or("-"), testList.value_or("-")}, {path})) return ExitNotDone;
+  FolderIndex folders;  // every folder of this run read once
+  if (!DistinctOutputs({output.value_or("-"), testList.value_or("-")}, {path}, folders))
+    return ExitNotDone;
   EpromDump dump;
   if (!ReadDumpFile(path, format, dump)) return ExitNotDone;
   const DecodeOutcome outcome = DecodeEpromImage(dump.image, transmitBand);
@@ -227,7 +230,7 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
   std::vector<ToolOutput> outputs;
   if (output) outputs.push_back({*output, ListBytes(d.list)});
   if (testList) outputs.push_back({*testList, PairBytes(d.testPairs)});
-  if (!WriteOutputs(outputs)) return ExitNotDone;
+  if (!WriteOutputs(outputs, folders)) return ExitNotDone;
   if (!output) PrintChannels(d.list);
 
   // Test-channel files pass no band check: their frequencies outside the
@@ -244,7 +247,7 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
     noted = true;
   }
   for (const DecodeFinding& finding : d.findings) Report(path, FindingText(finding));
-  ReportTestArea(path, dump, d);
+  ReportTestArea(path, dump, d, folders);
   return noted ? ExitFindings : ExitClean;
 }
 

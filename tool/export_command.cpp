@@ -52,12 +52,14 @@ int RunExport(const ToolCommand& command, const std::vector<std::string>& args) 
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   const std::string& list = operands[0];
+  FolderIndex folders;  // every folder of this run read once
   ChannelTableRecord table;
-  if (!DistinctOutputs({output.value_or("-")}, {list}) || !ReadListArgument(list, table))
+  if (!DistinctOutputs({output.value_or("-")}, {list}, folders) ||
+      !ReadListArgument(list, table, folders))
     return ExitNotDone;
 
   const CsvExport csv = chirp ? WriteChirpCsv(table, semicolon) : WritePlainCsv(table, semicolon);
-  if (!WriteOutputs({{output.value_or("-"), csv.bytes}})) return ExitNotDone;
+  if (!WriteOutputs({{output.value_or("-"), csv.bytes}}, folders)) return ExitNotDone;
   for (const std::string& warning : csv.warnings) Report(list, warning);
   return csv.warnings.empty() ? ExitClean : ExitFindings;
 }

@@ -82,10 +82,11 @@ struct ListImage {
 // that memory does not grow with the number of lists; false after a message
 // when the list is unusable or the output cannot be written.
 bool BuildOne(const std::string& list, const std::string& testDir, bool binary, EndRecordForm end,
-              const std::string& outputPath, OutputBatch& outputs, std::vector<ListImage>& images) {
+              const std::string& outputPath, FolderIndex& folders, OutputBatch& outputs,
+              std::vector<ListImage>& images) {
   ChannelTableRecord table;
-  if (!ReadListArgument(list, table)) return false;
-  const TestFileSet tests = ReadTestFiles(testDir, table);
+  if (!ReadListArgument(list, table, folders)) return false;
+  const TestFileSet tests = ReadTestFiles(testDir, table, folders);
   const EpromBuild build = MakeEpromImage(table, tests.files);
   ListImage said{list, {}, {}};
 
@@ -155,6 +156,7 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;
   if (outDir && !CheckDirectory(*outDir)) return ExitNotDone;
 
+  FolderIndex folders;  // every folder of this run read once
   const char* extension = binary ? ".bin" : ".hex";
   std::vector<std::string> targets;
   std::set<std::string> taken;
@@ -162,7 +164,7 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
     // The default output is looked up only when it is the output.
     targets.push_back(outDir   ? *outDir + "/" + ListBaseName(list) + extension
                       : output ? *output
-                               : FindListFile(std::string("KM3712") + extension));
+                               : FindOnDisk(std::string("KM3712") + extension, folders));
     if (!taken.insert(targets.back()).second) {
       Report(list,
              "zou " + MessageName(targets.back()) + " schrijven, dat een andere lijst al krijgt");
@@ -171,12 +173,12 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   }
   std::vector<std::string> inputs = operands;
   for (const char* name : TestFileNames) inputs.push_back(testDir + "/" + name);
-  if (!DistinctOutputs(targets, inputs)) return ExitNotDone;
+  if (!DistinctOutputs(targets, inputs, folders)) return ExitNotDone;
 
-  OutputBatch outputs;
+  OutputBatch outputs(folders);
   std::vector<ListImage> images;
   for (std::size_t i = 0; i < operands.size(); ++i)
-    if (!BuildOne(operands[i], testDir, binary, end, targets[i], outputs, images))
+    if (!BuildOne(operands[i], testDir, binary, end, targets[i], folders, outputs, images))
       return ExitNotDone;
   // Warnings about images that were not written would only confuse.
   if (!outputs.Commit()) return ExitNotDone;

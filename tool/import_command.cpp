@@ -78,7 +78,8 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
   if (list == "-" && isatty(STDOUT_FILENO)) {
     return UsageError(command, "een lijst is binair: niet naar een terminal; gebruik -o LIJST.km3");
   }
-  if (!DistinctOutputs({list}, {csv})) return ExitNotDone;
+  FolderIndex folders;  // every folder of this run read once
+  if (!DistinctOutputs({list}, {csv}, folders)) return ExitNotDone;
   // Row by row: memory stays small whatever the file, and the reading ends
   // at the first fault.
   CsvListReader reader(chirp);
@@ -90,7 +91,7 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
     return ExitNotDone;
   }
   const auto image = ListFileImage(read.table);
-  if (!WriteOutputs({{list, std::string(image.begin(), image.end())}})) return ExitNotDone;
+  if (!WriteOutputs({{list, std::string(image.begin(), image.end())}}, folders)) return ExitNotDone;
   for (const std::string& warning : read.warnings) Report(csv, warning);
   const std::vector<Finding> findings = ListFindings(read.table);
   for (const Finding& finding : findings) {

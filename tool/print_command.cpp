@@ -271,8 +271,9 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
   if ((pdf || destination) && !platform::PrintModuleLoadable()) return RunInHelper(args);
 
   const std::string& list = operands[0];
+  FolderIndex folders;  // every folder of this run read once
   ChannelTableRecord table;
-  if (!ReadListArgument(list, table)) return ExitNotDone;
+  if (!ReadListArgument(list, table, folders)) return ExitNotDone;
   const std::string printout = PrintedList(table, name, number, date);
 
   int status = ExitClean;
@@ -287,7 +288,7 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
         return ExitNotDone;
       }
     }
-    if (!WriteOutputs({{target, bytes}})) return ExitNotDone;
+    if (!WriteOutputs({{target, bytes}}, folders)) return ExitNotDone;
   }
   if (status != ExitClean) return status;
   for (const std::string& warning : warnings) Report(list, warning);

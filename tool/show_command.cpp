@@ -59,8 +59,9 @@ int RunShow(const ToolCommand& command, const std::vector<std::string>& args) {
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  FolderIndex folders;  // every folder of this run read once
   ChannelTableRecord table;
-  if (!ReadListArgument(operands[0], table)) return ExitNotDone;
+  if (!ReadListArgument(operands[0], table, folders)) return ExitNotDone;
 
   const std::optional<Band> bands[] = {DirectionBand(table, false), DirectionBand(table, true)};
   bool marked = false;

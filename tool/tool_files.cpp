@@ -125,7 +125,7 @@ bool WriteStandardOutput(const std::string& bytes) {
 
 }  // namespace
 
-bool ReadListArgument(const std::string& path, ChannelTableRecord& table) {
+bool ReadListArgument(const std::string& path, ChannelTableRecord& table, FolderIndex& folders) {
   if (path == "-") {
     std::string bytes;
     const WholeRead read = ReadUpTo(path, bytes, ListFileBytes);
@@ -148,7 +148,7 @@ bool ReadListArgument(const std::string& path, ChannelTableRecord& table) {
     return true;
   }
   std::vector<ChannelPair> pairs;
-  const std::string disk = FindGivenPath(path);
+  const std::string disk = FindGivenPath(path, folders);
   const ListFileRead read =
       ReadChannelPairsAt(disk, pairs, ChannelCount, LongerFile::Invalid, ListAccess::ReadOnly);
   const int error = errno;
@@ -164,13 +164,14 @@ bool ReadListArgument(const std::string& path, ChannelTableRecord& table) {
   return true;
 }
 
-TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table) {
+TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table,
+                          FolderIndex& folders) {
   TestFileSet set;
   for (const bool receive : {false, true}) {
     const int needed = NeededTestFile(table, receive);
     if (needed < 0 || !set.paths[needed].empty()) continue;
     const std::string path = dir == "." ? TestFileNames[needed] : dir + "/" + TestFileNames[needed];
-    set.paths[needed] = FindGivenPath(path);
+    set.paths[needed] = FindGivenPath(path, folders);
     TestChannelFile& file = set.files[needed];
     file.read = ReadChannelPairsAt(set.paths[needed], file.pairs, ChannelCount,
                                    LongerFile::FirstPairs, ListAccess::ReadWrite);
@@ -264,7 +265,7 @@ struct OutputBatch::Pending {
   SafeFile file;
 };
 
-OutputBatch::OutputBatch() = default;
+OutputBatch::OutputBatch(FolderIndex& folders) : folders_(folders) {}
 OutputBatch::~OutputBatch() = default;
 
 bool OutputBatch::Add(const std::string& path, std::string_view bytes) {
@@ -275,7 +276,7 @@ bool OutputBatch::Add(const std::string& path, std::string_view bytes) {
   }
   const std::string dir = DirectoryOf(path);
   if (std::find(cleanedDirs_.begin(), cleanedDirs_.end(), dir) == cleanedDirs_.end()) {
-    RemoveStaleTemporaries(dir);
+    RemoveStaleTemporaries(dir, folders_);
     cleanedDirs_.push_back(dir);
   }
   files_.push_back(std::unique_ptr<Pending>(new Pending{path, SafeFile()}));
@@ -301,6 +302,7 @@ bool OutputBatch::Commit() {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     errno = 0;
     if (files_[i]->file.Finish()) {
+      folders_.Add(files_[i]->path);
       replaced += (replaced.empty() ? "" : ", ") + MessageName(files_[i]->path);
       continue;
     }
@@ -325,8 +327,8 @@ bool OutputBatch::Commit() {
   return true;
 }
 
-bool WriteOutputs(const std::vector<ToolOutput>& outputs) {
-  OutputBatch batch;
+bool WriteOutputs(const std::vector<ToolOutput>& outputs, FolderIndex& folders) {
+  OutputBatch batch(folders);
   for (const ToolOutput& output : outputs)
     if (!batch.Add(output.path, output.bytes)) return false;
   return batch.Commit();
@@ -351,11 +353,11 @@ std::string FileKey(const std::string& path) {
 }  // namespace
 
 bool DistinctOutputs(const std::vector<std::string>& outputs,
-                     const std::vector<std::string>& inputs) {
+                     const std::vector<std::string>& inputs, FolderIndex& folders) {
   // Each file by its key, with the output that names it (null: an input).
   std::unordered_map<std::string, const std::string*> seen;
   for (const std::string& input : inputs)
-    if (input != "-") seen.emplace(FileKey(FindGivenPath(input)), nullptr);
+    if (input != "-") seen.emplace(FileKey(FindGivenPath(input, folders)), nullptr);
   for (const std::string& output : outputs) {
     if (output == "-") continue;
     const auto [at, added] = seen.emplace(FileKey(output), &output);

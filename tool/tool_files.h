@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/dos_names.h"
 #include "core/freq/channel_list.h"
 #include "core/image/eprom_image.h"
 #include "tool/tool_args.h"
@@ -19,7 +20,11 @@
 // A list named on the command line: at most 128 whole channels. A read-only
 // list is read (the image does not depend on it); the screens alone count it
 // as absent.
-bool ReadListArgument(const std::string& path, ChannelTableRecord& table);
+//
+// The tool reads each folder once a run: every lookup of a name whatever its
+// case, and the clean-up of stale temporary files, goes through the one
+// FolderIndex of the command, which the outputs it writes are added to.
+bool ReadListArgument(const std::string& path, ChannelTableRecord& table, FolderIndex& folders);
 
 // The test-channel files the table needs, read from dir and found whatever
 // the case of their names, as F5 finds them. As F5 a file that may not be
@@ -31,7 +36,8 @@ struct TestFileSet {
   std::array<std::string, TestFileCount> problems;  // why a needed file gave nothing
   std::array<bool, TestFileCount> unused{};         // there, but F5 would not use it
 };
-TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table);
+TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& table,
+                          FolderIndex& folders);
 
 // The message for the direction whose test-channel file gave nothing, as
 // (file, text); none when every needed file was packed.
@@ -66,7 +72,7 @@ bool StandardInputOnce(const ToolCommand& command, const std::vector<std::string
 // output or as an input (the same device and inode, or the same path once
 // resolved): checked before anything is read. "-" is no file here.
 bool DistinctOutputs(const std::vector<std::string>& outputs,
-                     const std::vector<std::string>& inputs);
+                     const std::vector<std::string>& inputs, FolderIndex& folders);
 
 // The outputs of one command, written whole or not at all: each goes to a
 // temporary file as soon as its bytes are known, is synced and closed (no
@@ -76,7 +82,7 @@ bool DistinctOutputs(const std::vector<std::string>& outputs,
 // directory, left by a process that was killed, are removed first.
 class OutputBatch {
  public:
-  OutputBatch();
+  explicit OutputBatch(FolderIndex& folders);
   OutputBatch(const OutputBatch&) = delete;
   OutputBatch& operator=(const OutputBatch&) = delete;
   ~OutputBatch();
@@ -90,6 +96,7 @@ class OutputBatch {
 
  private:
   struct Pending;
+  FolderIndex& folders_;
   std::vector<std::unique_ptr<Pending>> files_;
   std::vector<std::string> cleanedDirs_;
   std::string standardOutput_;
@@ -102,7 +109,7 @@ struct ToolOutput {
 };
 
 // The outputs through one OutputBatch.
-bool WriteOutputs(const std::vector<ToolOutput>& outputs);
+bool WriteOutputs(const std::vector<ToolOutput>& outputs, FolderIndex& folders);
 
 // "LIST" of "dir/LIST.km3", whatever the case of the extension.
 std::string ListBaseName(const std::string& path);

@@ -108,11 +108,12 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
   if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;
 
   const std::string& list = operands[0];
+  FolderIndex folders;  // every folder of this run read once
   ChannelTableRecord table;
-  if (!ReadListArgument(list, table)) return ExitNotDone;
+  if (!ReadListArgument(list, table, folders)) return ExitNotDone;
   EpromDump dump;
   if (!ReadDumpFile(operands[1], format, dump)) return ExitNotDone;
-  const TestFileSet tests = ReadTestFiles(testDir, table);
+  const TestFileSet tests = ReadTestFiles(testDir, table, folders);
   const EpromBuild build = MakeEpromImage(table, tests.files);
   const auto warning = TestFileWarning(build, tests, list);
   if (warning) Report(warning->first, warning->second);

@@ -131,26 +131,147 @@ std::string ShownName(std::string_view disk) {
   return shown;
 }
 
+namespace {
+
+// The hash (FNV-1a) of a lookup key: a name's shown form with A-Z in lower
+// case. Most names are plain ASCII and show as they are: for them no code
+// page and no copy are needed.
+std::uint64_t FoldedHash(std::string_view shown) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : shown) {
+    hash ^= static_cast<std::uint8_t>(AsciiLower(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::uint64_t LookupHash(std::string_view disk) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : disk) {
+    if (c < 0x20 || c >= 0x7F) return FoldedHash(ShownName(disk));
+    hash ^= static_cast<std::uint8_t>(AsciiLower(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;  // shows as it is
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+FolderIndex::Folder* FolderIndex::Known(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
+  const auto found = folders_.find({st.st_dev, st.st_ino});
+  return found == folders_.end() ? nullptr : &found->second;
+}
+
+FolderIndex::Folder* FolderIndex::Read(const std::string& dir) {
+  const char* path = dir.empty() ? "." : dir.c_str();
+  struct stat st;
+  if (stat(path, &st) != 0) return nullptr;
+  const std::pair<unsigned long, unsigned long> id{st.st_dev, st.st_ino};
+  if (const auto found = folders_.find(id); found != folders_.end()) return &found->second;
+  DIR* stream = opendir(path);
+  if (stream == nullptr) return nullptr;
+  Folder folder;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") folder.names.emplace_back(name);
+  }
+  closedir(stream);
+  return &folders_.emplace(id, std::move(folder)).first->second;
+}
+
+const std::vector<std::string>& FolderIndex::Names(const std::string& dir) {
+  static const std::vector<std::string> none;
+  const Folder* folder = Read(dir);
+  return folder ? folder->names : none;
+}
+
+FolderIndex::Matches FolderIndex::Lookup(const std::string& dir, std::string_view shown) {
+  Matches matches;
+  Folder* folder = Read(dir);
+  if (folder == nullptr) return matches;
+  if (!folder->keyed) {
+    folder->byKey.clear();
+    folder->byKey.reserve(folder->names.size());
+    for (std::size_t i = 0; i < folder->names.size(); ++i)
+      folder->byKey.emplace_back(LookupHash(folder->names[i]), i);
+    std::sort(folder->byKey.begin(), folder->byKey.end());
+    folder->keyed = true;
+  }
+  const std::uint64_t hash = FoldedHash(shown);
+  for (auto at = std::lower_bound(folder->byKey.begin(), folder->byKey.end(),
+                                  std::pair<std::uint64_t, std::size_t>(hash, 0));
+       at != folder->byKey.end() && at->first == hash; ++at) {
+    const std::string& name = folder->names[at->second];
+    const std::string view = ShownName(name);
+    if (!SameIgnoringCase(view, shown)) continue;  // another key of the same hash
+    (DiskName(view) == name ? matches.exact : matches.standIns).push_back(name);
+  }
+  std::sort(matches.exact.begin(), matches.exact.end());
+  std::sort(matches.standIns.begin(), matches.standIns.end());
+  return matches;
+}
+
+void FolderIndex::Add(const std::string& path) {
+  Folder* folder = Known(FolderOf(path));
+  if (folder == nullptr) return;  // read from disk when it is first asked for
+  const std::string name = BaseOf(path);
+  if (std::find(folder->names.begin(), folder->names.end(), name) != folder->names.end()) return;
+  folder->names.push_back(name);
+  if (!folder->keyed) return;
+  const std::pair<std::uint64_t, std::size_t> key(LookupHash(name), folder->names.size() - 1);
+  folder->byKey.insert(std::lower_bound(folder->byKey.begin(), folder->byKey.end(), key), key);
+}
+
+void FolderIndex::Remove(const std::string& path) {
+  Folder* folder = Known(FolderOf(path));
+  if (folder == nullptr) return;
+  const auto at = std::find(folder->names.begin(), folder->names.end(), BaseOf(path));
+  if (at == folder->names.end()) return;
+  folder->names.erase(at);
+  folder->keyed = false;  // the places have moved
+}
+
 std::optional<std::string> FindEntry(const std::string& prefix, std::string_view shown,
-                                     EntryKind kind) {
+                                     EntryKind kind, FolderIndex* index) {
   const std::string exact = DiskName(shown);
   if (Fits(prefix + exact, kind)) return exact;
-  DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
-  if (dir == nullptr) return std::nullopt;
   std::vector<std::string> matches;
   std::vector<std::string> standIns;  // found only by the shown form
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    // Most names are plain ASCII and show as they are: no code page needed
-    // to tell that they differ.
-    if (ShowsAsItIs(name) && !SameIgnoringCase(name, shown)) continue;
-    const std::string view = ShownName(name);
-    if (!SameIgnoringCase(view, shown) || !Fits(prefix + name, kind)) continue;
-    (DiskName(view) == name ? matches : standIns).push_back(name);
+  if (index != nullptr) {
+    const FolderIndex::Matches found = index->Lookup(prefix, shown);
+    for (const std::string& name : found.exact)
+      if (Fits(prefix + name, kind)) matches.push_back(name);
+    for (const std::string& name : found.standIns)
+      if (Fits(prefix + name, kind)) standIns.push_back(name);
+  } else {
+    DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
+    if (dir == nullptr) return std::nullopt;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      // Most names are plain ASCII and show as they are: no code page needed
+      // to tell that they differ.
+      if (ShowsAsItIs(name) && !SameIgnoringCase(name, shown)) continue;
+      const std::string view = ShownName(name);
+      if (!SameIgnoringCase(view, shown) || !Fits(prefix + name, kind)) continue;
+      (DiskName(view) == name ? matches : standIns).push_back(name);
+    }
+    closedir(dir);
+    std::sort(matches.begin(), matches.end());
   }
-  closedir(dir);
-  std::sort(matches.begin(), matches.end());
   if (!matches.empty()) return Choose(prefix, matches, kind);
   if (standIns.size() == 1) return standIns.front();
   return std::nullopt;
@@ -160,7 +281,7 @@ namespace {
 
 // Each part of the path found as FindEntry finds it; with asGiven, a part
 // that is not plain ASCII stands as it is.
-std::string FindPath(std::string_view typed, bool asGiven) {
+std::string FindPath(std::string_view typed, bool asGiven, FolderIndex* index) {
   std::string disk;
   bool found = true;
   std::size_t start = 0;
@@ -176,7 +297,7 @@ std::string FindPath(std::string_view typed, bool asGiven) {
     const bool verbatim = asGiven && !PlainAscii(part);
     std::optional<std::string> entry;
     if (found && !verbatim && !part.empty() && part != "." && part != "..")
-      entry = FindEntry(disk, part, last ? EntryKind::File : EntryKind::Folder);
+      entry = FindEntry(disk, part, last ? EntryKind::File : EntryKind::Folder, index);
     if (!entry && !verbatim && !part.empty() && part != "." && part != "..") found = false;
     disk += entry ? *entry : verbatim ? std::string(part) : DiskName(part);
     if (last) return disk;
@@ -187,9 +308,17 @@ std::string FindPath(std::string_view typed, bool asGiven) {
 
 }  // namespace
 
-std::string FindOnDisk(std::string_view typed) { return FindPath(typed, false); }
+std::string FindOnDisk(std::string_view typed) { return FindPath(typed, false, nullptr); }
 
-std::string FindGivenPath(std::string_view given) { return FindPath(given, true); }
+std::string FindOnDisk(std::string_view typed, FolderIndex& index) {
+  return FindPath(typed, false, &index);
+}
+
+std::string FindGivenPath(std::string_view given) { return FindPath(given, true, nullptr); }
+
+std::string FindGivenPath(std::string_view given, FolderIndex& index) {
+  return FindPath(given, true, &index);
+}
 
 std::vector<std::string> ListFileNames() {
   constexpr std::string_view kExtension = ".km3";

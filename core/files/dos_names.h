@@ -3,9 +3,13 @@
 // case-sensitive.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // What a name on disk shows in place of a character the code page lacks
@@ -33,6 +37,45 @@ std::string DiskName(std::string_view shown);
 // NameStandIn where it has none.
 std::string ShownName(std::string_view disk);
 
+// The names of folders, each read from disk once and kept: for a program
+// that runs briefly in folders that others leave alone meanwhile, such as
+// the tool, where reading a crowded folder once per lookup costs more than
+// the work itself. Whatever the program creates or removes there it says
+// with Add and Remove. The screens keep none: their folders change between
+// one screen and the next, so they look on disk afresh each time.
+class FolderIndex {
+ public:
+  // The names of the entries of dir ("" or "." for the current directory),
+  // without "." and "..", in the order the folder gives them; read at the
+  // first ask. None when dir cannot be read.
+  const std::vector<std::string>& Names(const std::string& dir);
+  // The entries of dir whose shown name is shown, the case of A-Z aside,
+  // each in name order: those whose shown name goes back to their own on
+  // disk, and apart those that show stand-ins.
+  struct Matches {
+    std::vector<std::string> exact;     // the shown name is the name on disk
+    std::vector<std::string> standIns;  // found only by what they show
+  };
+  Matches Lookup(const std::string& dir, std::string_view shown);
+  // A file the program has given this path (or removed), so that a lookup
+  // of a folder already read sees it.
+  void Add(const std::string& path);
+  void Remove(const std::string& path);
+
+ private:
+  struct Folder {
+    std::vector<std::string> names;
+    // Each name's place by the hash of its lookup key (its shown form with
+    // A-Z in lower case), sorted; made at the first lookup, as a clean-up
+    // alone needs none.
+    std::vector<std::pair<std::uint64_t, std::size_t>> byKey;
+    bool keyed = false;
+  };
+  Folder* Read(const std::string& dir);
+  Folder* Known(const std::string& dir);
+  std::map<std::pair<unsigned long, unsigned long>, Folder> folders_;  // by device and inode
+};
+
 enum class EntryKind {
   Folder,  // a directory, or a link to one
   File,    // anything, an ordinary file before other kinds
@@ -43,19 +86,22 @@ enum class EntryKind {
 // the current directory) that the shown name stands for, whatever the case:
 // the name in its exact case first, else the first in name order. A name
 // that shows stand-ins is found by its shown form only when exactly one
-// entry fits. Nothing when no entry of that kind fits.
+// entry fits. Nothing when no entry of that kind fits. With an index, the
+// names of the folder come from it; the entries are still looked at on disk.
 std::optional<std::string> FindEntry(const std::string& prefix, std::string_view shown,
-                                     EntryKind kind);
+                                     EntryKind kind, FolderIndex* index = nullptr);
 
 // The path on disk of a typed path: every folder and the file found as
 // FindEntry finds them. From a part that is not found on, the rest is the
 // name as built, so that opening it fails or creates it there.
 std::string FindOnDisk(std::string_view typed);
+std::string FindOnDisk(std::string_view typed, FolderIndex& index);
 
 // A path given on the command line, as it stands on disk: a part with a
 // byte above 127 is taken as the bytes it is (the shell gave them so); a
 // plain ASCII part is found whatever its case, as FindOnDisk finds it.
 std::string FindGivenPath(std::string_view given);
+std::string FindGivenPath(std::string_view given, FolderIndex& index);
 
 // The list files of the current directory as the load screen lists them:
 // ordinary files, not hidden, whose name ends in ".km3" in any case; shown

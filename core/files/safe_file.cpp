@@ -10,6 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "core/files/dos_names.h"
 
 namespace {
 
@@ -286,23 +289,40 @@ bool ParseTemporaryName(std::string_view name, long& pid, std::string& host) {
   return true;
 }
 
+namespace {
+
+// Removes name of dir if it is a stale temporary of ours; true when it went.
+bool RemoveIfStale(const std::string& dir, const char* name, const std::string& ourHost) {
+  long pid = 0;
+  std::string host;
+  if (!ParseTemporaryName(name, pid, host) || host != ourHost || pid == getpid() ||
+      !ProcessGone(pid))
+    return false;
+  const std::string path = dir + "/" + name;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+         unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
 int RemoveStaleTemporaries(const std::string& dir) {
   DIR* stream = opendir(dir.c_str());
   if (stream == nullptr) return 0;
   const std::string ourHost = HostName();
   int removed = 0;
-  while (const dirent* entry = readdir(stream)) {
-    long pid = 0;
-    std::string host;
-    if (!ParseTemporaryName(entry->d_name, pid, host) || host != ourHost || pid == getpid() ||
-        !ProcessGone(pid))
-      continue;
-    const std::string path = dir + "/" + entry->d_name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-        unlink(path.c_str()) == 0)
-      ++removed;
-  }
+  while (const dirent* entry = readdir(stream))
+    if (RemoveIfStale(dir, entry->d_name, ourHost)) ++removed;
   closedir(stream);
   return removed;
+}
+
+int RemoveStaleTemporaries(const std::string& dir, FolderIndex& index) {
+  const std::string ourHost = HostName();
+  std::vector<std::string> removed;
+  for (const std::string& name : index.Names(dir))
+    if (!name.empty() && name.front() == '.' && RemoveIfStale(dir, name.c_str(), ourHost))
+      removed.push_back(name);
+  for (const std::string& name : removed) index.Remove(dir + "/" + name);
+  return static_cast<int>(removed.size());
 }

@@ -89,6 +89,10 @@ bool WriteFileSafely(const std::string& path, const void* data, std::size_t size
 // users are left alone. Returns how many went.
 int RemoveStaleTemporaries(const std::string& dir = ".");
 
+class FolderIndex;
+// The same, with the names of dir from index, which forgets those removed.
+int RemoveStaleTemporaries(const std::string& dir, FolderIndex& index);
+
 // For tests: whether name is one of the temporary file names this program
 // gives, and the process it names.
 bool ParseTemporaryName(std::string_view name, long& pid, std::string& host);

@@ -129,6 +129,63 @@ TEST_F(DosNamesTest, GivenPathsAreTheirBytes) {
   EXPECT_NE(FindOnDisk("caf\xE9.km3"), "caf\xE9.km3");
 }
 
+// The tool's folder index finds what the lookup on disk finds: the exact
+// case first, else the first in name order, an ordinary file before other
+// kinds; bytes above 127 as they are.
+TEST_F(DosNamesTest, FolderIndexFindsWhatTheDiskLookupFinds) {
+  Put("FOUR.KM3");
+  Put("Four.KM3");
+  Put("four.km3");
+  Put("klant.km3");
+  fs::create_directory(dir_ / "LIJST.KM3");
+  Put("lijst.km3");
+  Put("caf\xC3\xA9.km3");
+  Put("\xC3\xA4.km3");  // a umlaut, 0x84 in the code page
+  fs::create_directory(dir_ / "Map");
+  Put("Map/Klant.KM3");
+  const struct {
+    const char* given;
+    const char* found;
+  } cases[] = {
+      {"FOUR.KM3", "FOUR.KM3"},  // the exact case
+      {"four.km3", "four.km3"},
+      {"Four.km3", "FOUR.KM3"},                // several: the first in name order
+      {"KLANT.KM3", "klant.km3"},              // another case
+      {"Lijst.km3", "lijst.km3"},              // a file before a folder of that name
+      {"CAF\xC3\xA9.KM3", "CAF\xC3\xA9.KM3"},  // not plain ASCII: as it is
+      {"caf\xC3\xA9.km3", "caf\xC3\xA9.km3"},
+      {"map/klant.km3", "Map/Klant.KM3"},  // a folder too
+      {"./MAP/KLANT.KM3", "./Map/Klant.KM3"},
+      {"NIETS.km3", "NIETS.km3"},  // missing: the name as given
+      {"niets/klant.km3", "niets/klant.km3"},
+  };
+  FolderIndex index;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindGivenPath(c.given, index), c.found) << c.given;
+    EXPECT_EQ(FindGivenPath(c.given), c.found) << c.given;
+  }
+  // Through the code page, as the screens' lookup reads names: A-Z alone
+  // change case.
+  EXPECT_EQ(FindOnDisk("CAF\x82.KM3", index), "caf\xC3\xA9.km3");
+  EXPECT_EQ(FindOnDisk("\x84.KM3", index), "\xC3\xA4.km3");
+  EXPECT_EQ(FindOnDisk("\x8E.km3", index), FindOnDisk("\x8E.km3"));
+  EXPECT_EQ(FindOnDisk("\x8E.km3", index), "\xC3\x84.km3");
+
+  // The folder is read once: a name made since is found once the program
+  // says so, and one removed is no longer found.
+  Put("Nieuw.HEX");
+  EXPECT_EQ(FindGivenPath("NIEUW.hex", index), "NIEUW.hex");
+  index.Add("Nieuw.HEX");
+  EXPECT_EQ(FindGivenPath("NIEUW.hex", index), "Nieuw.HEX");
+  Put("Map/Uit.HEX");
+  index.Add("./Map/Uit.HEX");
+  EXPECT_EQ(FindGivenPath("map/uit.hex", index), "Map/Uit.HEX");
+  fs::remove(dir_ / "klant.km3");
+  EXPECT_EQ(FindGivenPath("KLANT.KM3", index), "KLANT.KM3");
+  index.Remove("Nieuw.HEX");
+  EXPECT_EQ(FindGivenPath("nieuw.hex", index), "nieuw.hex");
+}
+
 // A dangling link, a directory or a pipe takes a name as much as a file does.
 TEST_F(DosNamesTest, AnyEntryTakesAName) {
   fs::create_symlink("nowhere", dir_ / "HERSTEL1.km3");

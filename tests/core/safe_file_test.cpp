@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "core/files/dos_names.h"
 #include "scratch_directory.h"
 
 namespace fs = std::filesystem;
@@ -220,4 +221,13 @@ TEST_F(SafeFileTest, KilledWriterLeavesNothingThatStays) {
   Put("OUT.hex.AbC123", "");
   EXPECT_EQ(RemoveStaleTemporaries(), 1);
   EXPECT_EQ(Entries(), (std::set<std::string>{"OUT.hex", live, remote, "OUT.hex.AbC123"}));
+
+  // The same through a folder index, which then no longer holds the name.
+  const std::string stale = ".C.km3712-" + std::to_string(pid) + "@" + HostName() + "~x";
+  Put(stale, "");
+  FolderIndex index;
+  EXPECT_EQ(RemoveStaleTemporaries(".", index), 1);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"OUT.hex", live, remote, "OUT.hex.AbC123"}));
+  const std::vector<std::string> names = index.Names(".");
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), Entries());
 }

@@ -328,6 +328,27 @@ class Outputs(ToolCase):
         self.assertNotIn(stale, left)
         self.assertTrue({alive, other} <= left)
 
+    def test_one_reading_of_a_folder_serves_lookups_and_clean_up(self):
+        # Test-channel files in another case are found through the folder's
+        # names, which the clean-up of a killed run's temporary uses too: it
+        # still goes, and two outputs in that folder are both whole.
+        for name in TEST_FILES:
+            os.rename(self.path(name), self.path(name.lower()))
+        shutil.copy(self.path("four_bands.km3"), self.path("Tweede.KM3"))
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        stale = ".four_bands.hex.km3712-%d@%s~L1" % (gone.pid, os.uname().nodename)
+        self.write(stale, b"half")
+        result = self.run_tool("hex", "four_bands.km3", "Tweede.KM3", "--out-dir=.")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(FOUR_BANDS_SUMMARY % sums(image_of_hex(self.golden())),
+                      result.stderr.decode().splitlines())
+        self.assertTrue(self.read("four_bands.hex") == self.golden())
+        self.assertTrue(self.read("Tweede.hex") == self.golden())
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         sorted([n.lower() for n in TEST_FILES] +
+                                ["four_bands.km3", "Tweede.KM3", "four_bands.hex", "Tweede.hex"]))
+
     @unittest.skipUnless(os.geteuid() == 0, "needs root to mount")
     def test_a_rename_that_fails_says_what_was_replaced(self):
         # Every image is complete and synced before the first takes its
