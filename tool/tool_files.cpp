@@ -18,12 +18,6 @@
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 enum class WholeRead { Ok, TooLarge, Failed };
 
 // Appends what path ("-": standard input) holds, up to limit bytes; errno
@@ -105,7 +99,7 @@ std::string WriteProblem(const std::string& path, int error) {
     if (access(path.c_str(), W_OK) != 0)
       return errno == EROFS ? "staat op een alleen-lezen bestandssysteem" : "is alleen-lezen";
   }
-  const std::string dir = DirectoryOf(path);
+  const std::string dir = FolderOf(path);
   if (stat(dir.c_str(), &st) != 0) return "map " + MessageName(dir) + " bestaat niet";
   if (!S_ISDIR(st.st_mode)) return MessageName(dir) + " is geen map";
   if (ReadOnlyFile(st)) return "map " + MessageName(dir) + " is niet schrijfbaar";
@@ -274,7 +268,7 @@ bool OutputBatch::Add(const std::string& path, std::string_view bytes) {
     toStandardOutput_ = true;
     return true;
   }
-  const std::string dir = DirectoryOf(path);
+  const std::string dir = FolderOf(path);
   if (std::find(cleanedDirs_.begin(), cleanedDirs_.end(), dir) == cleanedDirs_.end()) {
     RemoveStaleTemporaries(dir, folders_);
     cleanedDirs_.push_back(dir);
@@ -342,10 +336,9 @@ std::string FileKey(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0)
     return "i" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  const std::string dir = DirectoryOf(path);
+  const std::string dir = FolderOf(path);
   char* real = realpath(dir.c_str(), nullptr);
-  std::string key = "p" + std::string(real ? real : dir) + "/" +
-                    path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::string key = "p" + std::string(real ? real : dir) + "/" + BaseOf(path);
   std::free(real);
   return key;
 }
@@ -371,7 +364,7 @@ bool DistinctOutputs(const std::vector<std::string>& outputs,
 }
 
 std::string ListBaseName(const std::string& path) {
-  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  std::string base = BaseOf(path);
   if (base.size() > 4 && EndsWithIgnoringCase(base, ".km3")) base.resize(base.size() - 4);
   return base;
 }

@@ -103,6 +103,11 @@ std::string FindOnDisk(std::string_view typed, FolderIndex& index);
 std::string FindGivenPath(std::string_view given);
 std::string FindGivenPath(std::string_view given, FolderIndex& index);
 
+// The folder of a path ("." where it names none, "/" for the root) and its
+// last part.
+std::string FolderOf(const std::string& path);
+std::string BaseOf(const std::string& path);
+
 // The list files of the current directory as the load screen lists them:
 // ordinary files, not hidden, whose name ends in ".km3" in any case; shown
 // in capitals without the extension and sorted, so that the listing reads

@@ -19,17 +19,6 @@ namespace {
 // Marks the program's temporary files: ".NAME" + kMarker + "PID@HOST~SUFFIX".
 constexpr std::string_view kMarker = ".km3712-";
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write(fd, data, size);
@@ -147,7 +136,7 @@ bool SafeFile::Open(const std::string& path, mode_t createMode, bool mayReplace)
     if (errno != ENOENT) return false;
     mode_ = createMode & 07777 & ~Umask();
   }
-  dir_ = DirectoryOf(path_);
+  dir_ = FolderOf(path_);
   struct stat dir;
   if (stat(dir_.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || ReadOnlyFile(dir) ||
       access(dir_.c_str(), W_OK | X_OK) != 0)
