@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -14,6 +15,9 @@ char32_t Cp437ToUnicode(std::uint8_t ch);
 
 // The byte of a Unicode character in code page 437; nothing when it has none.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
+
+// A character appended to UTF-8 text.
+void AppendUtf8(std::string& out, char32_t c);
 
 // How a byte is drawn without Unicode: either a letter of the VT100
 // alternate character set (curses' ACS, e.g. 'l' for the top-left corner)

@@ -11,19 +11,6 @@
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // The character at text[at] and its length in bytes; nothing for a byte that
 // does not begin a well-formed sequence (overlong forms and surrogates
 // included).
@@ -110,7 +97,7 @@ std::string DiskName(std::string_view shown) {
     if (byte < 0x80)
       disk.push_back(ch);
     else
-      AppendUtf8(disk, platform::Cp437ToUnicode(byte));
+      platform::AppendUtf8(disk, platform::Cp437ToUnicode(byte));
   }
   return disk;
 }

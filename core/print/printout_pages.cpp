@@ -12,24 +12,6 @@ namespace {
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr double kPointsPerInch = 72.0;
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The lines of one page; a line end at the very end closes the last line.
 std::vector<std::string> PageLines(std::string_view page, int& columns) {
   std::vector<std::string> lines;
@@ -49,7 +31,7 @@ std::vector<std::string> PageLines(std::string_view page, int& columns) {
     }
     // A blank stands for 0 as the screen shows it; the rest are glyphs.
     const auto byte = static_cast<std::uint8_t>(ch);
-    AppendUtf8(line, byte == 0 ? U' ' : platform::Cp437ToUnicode(byte));
+    platform::AppendUtf8(line, byte == 0 ? U' ' : platform::Cp437ToUnicode(byte));
     ++width;
     open = true;
   }
@@ -128,7 +110,8 @@ PrintoutPages SplitPrintout(std::string_view bytes) {
 
 std::string Cp437TextToUtf8(std::string_view text) {
   std::string out;
-  for (char ch : text) AppendUtf8(out, platform::Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+  for (char ch : text)
+    platform::AppendUtf8(out, platform::Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
   return out;
 }
 
