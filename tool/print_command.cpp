@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/files/cp437.h"
+#include "core/files/dos_names.h"
 #include "core/print/printed_list.h"
 #include "core/print/printout_pages.h"
 #include "platform/host.h"
@@ -187,9 +188,7 @@ int PrintOnPrinter(const std::string& destination, platform::PrintFormat format,
 
 // The name the output gets when none is given: the list's, beside it.
 std::string OutputBeside(const std::string& list, const char* extension) {
-  const std::size_t slash = list.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : list.substr(0, slash + 1);
-  return dir + ListBaseName(list) + extension;
+  return list.substr(0, list.size() - BaseOf(list).size()) + ListBaseName(list) + extension;
 }
 
 // A program that cannot load the print module (the static km3712-tool)
@@ -199,8 +198,8 @@ std::string OutputBeside(const std::string& list, const char* extension) {
 int RunInHelper(const std::vector<std::string>& args) {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
-  dir = dir.substr(0, dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+  const std::string dir =
+      n > 0 ? FolderOf(std::string(self, static_cast<std::size_t>(n))) : std::string();
   for (const std::string& helper : {dir + "/" + kHelper, dir + "/../" + kHelperSubdir + kHelper}) {
     if (dir.empty() || access(helper.c_str(), X_OK) != 0) continue;
     std::vector<char*> argv;
