@@ -175,17 +175,37 @@ class PrivateCups:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-class PrintThroughCups(unittest.TestCase):
+class PrivateCupsTestCase(unittest.TestCase):
+    """Tests against a private cupsd, started once for the class. A subclass
+    names its file in `suite`, gives `start_cups` (its listeners from
+    `listen`, its queues) and may add to `why_skipped`."""
+
+    suite = None
     skip_reason = None
 
     @classmethod
+    def why_skipped(cls):
+        return why_cupsd_cannot_run()
+
+    @classmethod
+    def start_cups(cls):
+        raise NotImplementedError
+
+    @classmethod
+    def listen(cls):
+        """A new Listener, closed with the server."""
+        listener = Listener()
+        cls._listeners.append(listener)
+        return listener
+
+    @classmethod
     def setUpClass(cls):
-        cls.skip_reason = why_cupsd_cannot_run()
+        cls.skip_reason = cls.why_skipped()
         if cls.skip_reason:
-            print("print_cups_e2e skipped: " + cls.skip_reason)
+            print("%s skipped: %s" % (cls.suite, cls.skip_reason))
             return
-        cls.listener = Listener()
-        cls.cups = PrivateCups("socket://127.0.0.1:%d" % cls.listener.port)
+        cls._listeners = []
+        cls.cups = cls.start_cups()
         # The program finds the private server the way every CUPS client does.
         os.environ["CUPS_SERVER"] = cls.cups.socket
 
@@ -195,11 +215,24 @@ class PrintThroughCups(unittest.TestCase):
             return
         os.environ.pop("CUPS_SERVER", None)
         cls.cups.stop()
-        cls.listener.close()
+        for listener in cls._listeners:
+            listener.close()
 
     def setUp(self):
         if self.skip_reason:
             self.skipTest(self.skip_reason)
+
+
+class PrintThroughCups(PrivateCupsTestCase):
+    suite = "print_cups_e2e"
+
+    @classmethod
+    def start_cups(cls):
+        cls.listener = cls.listen()
+        return PrivateCups("socket://127.0.0.1:%d" % cls.listener.port)
+
+    def setUp(self):
+        super().setUp()
         self.dir = tempfile.mkdtemp(prefix="km3712-print-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.list_file = write_list_file(self.dir)

@@ -18,12 +18,11 @@ import sys
 import tempfile
 import threading
 import time
-import unittest
 
 sys.dont_write_bytecode = True
 
 from harness import END_BOUND, ENDS, MAIN_MENU, Session, load_list, run_tests, tool_path
-from print_cups_e2e import CUPS_BOUND, JOB_TIMEOUT, Listener, PrivateCups, why_cupsd_cannot_run
+from print_cups_e2e import CUPS_BOUND, JOB_TIMEOUT, PrivateCups, PrivateCupsTestCase
 from print_pdf import (FULL_NAME, FULL_PAGES, KLANT, PROJECT, SHORT_NAME, inked_pixels, pages_of,
                        pdf_metadata, pdf_pages, postscript_pages, printout_text, pwg_raster_pages,
                        significant, write_lists)
@@ -153,41 +152,31 @@ class SilentProxy:
             s.close()
 
 
-class PrintByKindOfQueue(unittest.TestCase):
-    skip_reason = None
+class PrintByKindOfQueue(PrivateCupsTestCase):
+    suite = "print_drivers_e2e"
 
     @classmethod
-    def setUpClass(cls):
-        cls.skip_reason = why_cupsd_cannot_run() or why_drivers_are_missing()
-        if cls.skip_reason:
-            print("print_drivers_e2e skipped: " + cls.skip_reason)
-            return
-        cls.listeners = {name: Listener() for name in list(DRIVERS) + [TEXT_ONLY]}
-        cls.cups = PrivateCups("socket://127.0.0.1:%d/?snmp=false" % cls.listeners["rauw"].port)
+    def why_skipped(cls):
+        return super().why_skipped() or why_drivers_are_missing()
+
+    @classmethod
+    def start_cups(cls):
+        cls.listeners = {name: cls.listen() for name in list(DRIVERS) + [TEXT_ONLY]}
+        cups = PrivateCups("socket://127.0.0.1:%d/?snmp=false" % cls.listeners["rauw"].port)
         for name, driver in DRIVERS.items():
             command = ["lpadmin", "-p", name, "-E", "-v",
                        "socket://127.0.0.1:%d/?snmp=false" % cls.listeners[name].port]
-            cls.cups.run(command + (["-m", driver] if driver else []))
-        cls.cups.run(["lpadmin", "-p", CUPS_PDF, "-E", "-v", "cups-pdf:/", "-m", CUPS_PDF_DRIVER])
-        ppd = os.path.join(cls.cups.dir, "text-only.ppd")
+            cups.run(command + (["-m", driver] if driver else []))
+        cups.run(["lpadmin", "-p", CUPS_PDF, "-E", "-v", "cups-pdf:/", "-m", CUPS_PDF_DRIVER])
+        ppd = os.path.join(cups.dir, "text-only.ppd")
         with open(ppd, "w") as f:
             f.write(TEXT_ONLY_PPD)
-        cls.cups.run(["lpadmin", "-p", TEXT_ONLY, "-E", "-v",
-                      "socket://127.0.0.1:%d/?snmp=false" % cls.listeners[TEXT_ONLY].port, "-P", ppd])
-        os.environ["CUPS_SERVER"] = cls.cups.socket
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.skip_reason:
-            return
-        os.environ.pop("CUPS_SERVER", None)
-        cls.cups.stop()
-        for listener in cls.listeners.values():
-            listener.close()
+        cups.run(["lpadmin", "-p", TEXT_ONLY, "-E", "-v",
+                  "socket://127.0.0.1:%d/?snmp=false" % cls.listeners[TEXT_ONLY].port, "-P", ppd])
+        return cups
 
     def setUp(self):
-        if self.skip_reason:
-            self.skipTest(self.skip_reason)
+        super().setUp()
         self.dir = tempfile.mkdtemp(prefix="km3712-drivers-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         write_lists(self.dir)
