@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kNameLength = 35;
-constexpr int kProjectLength = 8;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
 
@@ -36,7 +34,7 @@ std::uint8_t Capital(std::uint8_t ch) {
 
 bool Allowed(int maxLength, std::uint8_t ch) {
   bool digit = ch >= '0' && ch <= '9';
-  if (maxLength == kProjectLength) return digit || ch == 'M';
+  if (maxLength == PrintedProjectLength) return digit || ch == 'M';
   return digit || ch == ' ' || ch == '.' || (ch >= 'A' && ch <= 'Z');
 }
 
@@ -59,9 +57,9 @@ void AskField(int row, const char* prompt, int fieldColumn, int maxLength, std::
 
 void AskData(std::string& name, std::string& project) {
   for (;;) {
-    AskField(7, "Voer de naam van de klant in: ", 39, kNameLength, name);
+    AskField(7, "Voer de naam van de klant in: ", 39, PrintedNameLength, name);
     // Unlike the name, this field leaves a blank column after its prompt.
-    AskField(9, "Voer het projectnummer in: ", 37, kProjectLength, project);
+    AskField(9, "Voer het projectnummer in: ", 37, PrintedProjectLength, project);
 
     SetTextColour(10);
     GoToXY(9, 13);

@@ -56,8 +56,8 @@ std::string Notes() {
 
 constexpr const char* kHelper = "km3712-tool-print";
 constexpr const char* kHelperSubdir = "libexec/km3712/";
-constexpr std::size_t kNameLength = 35;
-constexpr std::size_t kProjectLength = 8;
+constexpr std::size_t kNameLength = PrintedNameLength;
+constexpr std::size_t kProjectLength = PrintedProjectLength;
 
 volatile std::sig_atomic_t stopSignal = 0;
 

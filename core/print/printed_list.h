@@ -8,6 +8,11 @@
 
 #include "core/freq/channel_list.h"
 
+// The longest customer name and project number the header takes, as F6's
+// fields hold them.
+inline constexpr int PrintedNameLength = 35;
+inline constexpr int PrintedProjectLength = 8;
+
 // The most lines a page holds: the header and 46 channel lines.
 inline constexpr int PrintedPageLines = 56;
 
