@@ -215,6 +215,21 @@ bool CupsPrinter::Print(std::string_view bytes) {
                       data.data(), data.size(), kCupsBoundMs) != 0;
 }
 
+namespace {
+
+// What a device or a file gets in the format it was given: the printout's
+// bytes as they are, or its PDF, made into pdf. False when that cannot be
+// made.
+bool AsSent(PrintFormat format, std::string_view subject, std::string_view& bytes,
+            std::string& pdf) {
+  if (format != PrintFormat::Pdf) return true;
+  if (!PrintoutPdf(bytes, subject, std::nullopt, pdf)) return false;
+  bytes = pdf;
+  return true;
+}
+
+}  // namespace
+
 DevicePrinter::~DevicePrinter() { Close(); }
 
 void DevicePrinter::Close() {
@@ -236,12 +251,9 @@ bool DevicePrinter::Ready() {
 
 bool DevicePrinter::Print(std::string_view bytes) {
   std::string pdf;
-  if (format_ == PrintFormat::Pdf) {
-    if (!PrintoutPdf(bytes, subject_, std::nullopt, pdf)) {
-      Close();
-      return false;
-    }
-    bytes = pdf;
+  if (!AsSent(format_, subject_, bytes, pdf)) {
+    Close();
+    return false;
   }
   if (fd_ < 0 && !Ready()) return false;
   bool sent = WriteAll(fd_, bytes, stallMs_);
@@ -269,13 +281,10 @@ bool FilePrinter::Ready() {
 
 bool FilePrinter::Print(std::string_view bytes) {
   std::string pdf;
-  if (format_ == PrintFormat::Pdf) {
-    if (!PrintoutPdf(bytes, subject_, std::nullopt, pdf)) {
-      Close();
-      if (std::exchange(created_, false)) unlink(path_.c_str());
-      return false;
-    }
-    bytes = pdf;
+  if (!AsSent(format_, subject_, bytes, pdf)) {
+    Close();
+    if (std::exchange(created_, false)) unlink(path_.c_str());
+    return false;
   }
   if (fd_ < 0 && !Ready()) return false;
   struct stat before;
