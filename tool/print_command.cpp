@@ -275,9 +275,10 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
   if (!ReadListArgument(list, table, folders)) return ExitNotDone;
   const std::string printout = PrintedList(table, name, number, date);
 
-  int status = ExitClean;
   if (destination) {
-    status = PrintOnPrinter(*destination, printFormat, printout, name);
+    if (const int status = PrintOnPrinter(*destination, printFormat, printout, name);
+        status != ExitClean)
+      return status;
   } else {
     std::string bytes = printout;
     if (pdf) {
@@ -289,7 +290,6 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
     }
     if (!WriteOutputs({{target, bytes}}, folders)) return ExitNotDone;
   }
-  if (status != ExitClean) return status;
   for (const std::string& warning : warnings) Report(list, warning);
   return warnings.empty() ? ExitClean : ExitFindings;
 }
