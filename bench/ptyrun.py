@@ -16,7 +16,7 @@ import time
 
 # xterm-256color with the keypad in application mode, as curses sets it
 F1, F2, F3 = b"\x1bOP", b"\x1bOQ", b"\x1bOR"
-F5, F7 = b"\x1b[15~", b"\x1b[18~"
+F5, F6, F7 = b"\x1b[15~", b"\x1b[17~", b"\x1b[18~"
 ESC, LEFT, END = b"\x1b", b"\x1bOD", b"\x1bOF"
 
 DEFAULT_BINARY = "build/release/km3712"

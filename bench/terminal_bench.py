@@ -24,9 +24,7 @@ import time
 
 sys.dont_write_bytecode = True
 
-from ptyrun import F7, Program, argument_parser, program_path
-
-F6 = b"\x1b[17~"
+from ptyrun import F6, F7, Program, argument_parser, program_path
 
 QUIET = 0.25  # seconds without output that end a burst
 KEY_BUDGET = 32
