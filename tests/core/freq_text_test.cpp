@@ -3,34 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 #include "freq_text_reference.h"
 #include "real6_kinds.h"
-
-namespace {
-
-Real6 Hex(const char* text) {
-  unsigned b[6];
-  Real6 r;
-  if (std::sscanf(text, "%x %x %x %x %x %x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6) {
-    ADD_FAILURE() << "bad hex literal: " << text;
-  }
-  for (int i = 0; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(b[i]);
-  return r;
-}
-
-std::string Real6Hex(const Real6& value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", value.bytes[0], value.bytes[1],
-                value.bytes[2], value.bytes[3], value.bytes[4], value.bytes[5]);
-  return text;
-}
-
-}  // namespace
 
 // The fewest decimals that read back, and the exact value where none does.
 TEST(ShortestFreqText, WorkedValues) {
@@ -178,8 +156,8 @@ bool FullComparison() {
 void ExpectSameAsReference(const Real6& value) {
   const ExportText ours = ShortestFreqText(value);
   const ExportText reference = ReferenceShortestFreqText(value);
-  ASSERT_EQ(ours.text, reference.text) << Real6Hex(value);
-  ASSERT_EQ(ours.exact, reference.exact) << Real6Hex(value);
+  ASSERT_EQ(ours.text, reference.text) << ToHex(value);
+  ASSERT_EQ(ours.exact, reference.exact) << ToHex(value);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// Random values of each kind a channel list holds, for round-trip tests.
+// Six-byte reals written as hex bytes, and random values of each kind a
+// channel list holds, for round-trip tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -9,6 +13,24 @@
 #include "core/image/eprom_decode.h"
 #include "core/image/eprom_image.h"
 #include "core/image/synth_word.h"
+
+// "7A CC CC CC CC 4C", byte 0 first, as the values are written in files.
+inline Real6 Hex(const char* text) {
+  Real6 r;
+  unsigned b[6];
+  if (std::sscanf(text, "%x %x %x %x %x %x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6) {
+    ADD_FAILURE() << "bad hex literal: " << text;
+  }
+  for (int i = 0; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(b[i]);
+  return r;
+}
+
+inline std::string ToHex(const Real6& r) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", r.bytes[0], r.bytes[1],
+                r.bytes[2], r.bytes[3], r.bytes[4], r.bytes[5]);
+  return text;
+}
 
 enum class Real6Kind { Typed, Stepped, Bytes, Decoded };
 inline constexpr Real6Kind AllReal6Kinds[] = {Real6Kind::Typed, Real6Kind::Stepped,

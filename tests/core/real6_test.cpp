@@ -8,25 +8,9 @@
 #include <random>
 #include <string>
 
+#include "real6_kinds.h"
+
 namespace {
-
-// "7A CC CC CC CC 4C", byte 0 first, as the values are written in files.
-Real6 Hex(const char* text) {
-  Real6 r;
-  unsigned b[6];
-  if (std::sscanf(text, "%x %x %x %x %x %x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6) {
-    ADD_FAILURE() << "bad hex literal: " << text;
-  }
-  for (int i = 0; i < 6; ++i) r.bytes[i] = static_cast<std::uint8_t>(b[i]);
-  return r;
-}
-
-std::string ToHex(const Real6& r) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", r.bytes[0], r.bytes[1],
-                r.bytes[2], r.bytes[3], r.bytes[4], r.bytes[5]);
-  return text;
-}
 
 constexpr const char* Zero = "00 00 00 00 00 00";
 constexpr const char* One = "81 00 00 00 00 00";
