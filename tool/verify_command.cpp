@@ -123,15 +123,15 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
     PrintLine("gelijk");
     return warning ? ExitFindings : ExitClean;
   }
+  // From here on the images differ: each slot or other byte that does is
+  // named.
   std::vector<bool> counted(EpromSize, false);
-  bool differs = false;
   for (const bool test : {false, true}) {
     for (int n = 0; n < ChannelCount; ++n) {
       for (const bool receive : {false, true}) {
         const int offset = SlotOffset(n, receive, test);
         std::fill_n(counted.begin() + offset, kSlot, true);
         if (SameSlot(build.image, dump.image, offset)) continue;
-        differs = true;
         std::optional<Real6> ours;
         if (!test) {
           ours = table.Direction(receive)[n];
@@ -161,7 +161,6 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
     if (others++ == 0) first = o;
   }
   if (others > 0) {
-    differs = true;
     // The address as the dump holds it, and the image's offset where the
     // two differ.
     char text[128];
@@ -175,8 +174,7 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
     }
     PrintLine(text);
   }
-  if (!differs) PrintLine("gelijk");
-  return differs || warning ? ExitFindings : ExitClean;
+  return ExitFindings;
 }
 
 }  // namespace
