@@ -16,22 +16,21 @@ constexpr std::int64_t kPerMhz = 4000;  // 250 Hz units
 
 constexpr std::int64_t kTenHzPerMhz = 100000;
 
-// Edges count as inside, as they do once a band is picked.
+// Edges count as inside, as they do once a band is picked: a frequency on
+// the edge of two bands lies in both.
+bool InBand(std::int64_t tenHz, int band) {
+  return BandTable[band].low * kTenHzPerMhz <= tenHz &&
+         tenHz <= BandTable[band].high * kTenHzPerMhz;
+}
+bool InBand(const SlotFrequency& f, int band) { return InBand(f.tenHz, band); }
+
 int BandOfTenHz(std::int64_t tenHz) {
   for (int b = 0; b < static_cast<int>(BandTable.size()); ++b) {
-    if (BandTable[b].low * kTenHzPerMhz <= tenHz && tenHz <= BandTable[b].high * kTenHzPerMhz) {
-      return b;
-    }
+    if (InBand(tenHz, b)) return b;
   }
   return -1;
 }
 int BandOf(std::int64_t quarterKhz) { return BandOfTenHz(quarterKhz * 25); }
-
-// A frequency on the edge of two bands lies in both.
-bool InBand(const SlotFrequency& f, int band) {
-  return BandTable[band].low * kTenHzPerMhz <= f.tenHz &&
-         f.tenHz <= BandTable[band].high * kTenHzPerMhz;
-}
 
 // The shortest decimal text in MHz of a multiple of 10 Hz: "150",
 // "145.5125", "150.01875".
