@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/freq/band_table.h"
 #include "core/image/synth_word.h"
 
 namespace {
@@ -271,19 +272,21 @@ TEST(DecodeSlot, WordsF5NeverWrites) {
   }
 }
 
+// A band's edges in Hz.
+std::int64_t LowHz(int band) { return std::int64_t{BandTable[band].low} * 1000000; }
+std::int64_t HighHz(int band) { return std::int64_t{BandTable[band].high} * 1000000; }
+
 // Every frequency a technician can type on either raster, in every band and
 // both directions: the image F5 makes of it decodes to a list that makes
 // the same image again. Where F5 rounds the typed frequency to the 5 kHz
 // step (the 6.25 kHz points 0.25 kHz past a whole kHz), the list holds the
 // typed text, and the report says where the word tunes.
 TEST(DecodeEpromImage, EveryTypedRasterFrequencyRebuildsItsImage) {
-  const std::int64_t kLow[] = {68, 146, 405, 440}, kHigh[] = {88, 174, 440, 470};
   int apart = 0;
   for (int band = 0; band < 4; ++band) {
     for (const std::int64_t step : {5000, 6250}) {
       std::vector<std::int64_t> points;
-      for (std::int64_t hz = kLow[band] * 1000000; hz <= kHigh[band] * 1000000; hz += step)
-        points.push_back(hz);
+      for (std::int64_t hz = LowHz(band); hz <= HighHz(band); hz += step) points.push_back(hz);
       for (std::size_t first = 0; first < points.size(); first += ChannelCount) {
         ChannelTableRecord table;
         for (std::size_t n = 0; n < ChannelCount && first + n < points.size(); ++n) {
@@ -375,7 +378,6 @@ std::string Text(std::int64_t hz) {
 // left out: they take the 5 kHz step, so their word stands for another
 // frequency.
 TEST(DecodeEpromImage, RandomListsRoundTrip) {
-  const std::int64_t kLow[] = {68, 146, 405, 440}, kHigh[] = {88, 174, 440, 470};
   std::mt19937 random(3712);
   int unsettled = 0, settledByReceive = 0;
   for (int round = 0; round < 400; ++round) {
@@ -387,8 +389,8 @@ TEST(DecodeEpromImage, RandomListsRoundTrip) {
       const int used = 1 + static_cast<int>(random() % 128);
       for (int k = 0; k < used; ++k) {
         const int n = static_cast<int>(random() % ChannelCount);
-        const std::int64_t span = (kHigh[band] - kLow[band]) * 1000000 / step;
-        const std::int64_t hz = kLow[band] * 1000000 + step * (1 + random() % (span - 1));
+        const std::int64_t span = (HighHz(band) - LowHz(band)) / step;
+        const std::int64_t hz = LowHz(band) + step * (1 + random() % (span - 1));
         if (hz % 1000 == 250) continue;
         (dir ? table.RxFreq : table.TxFreq)[n] = ParseFreq(Text(hz));
       }
