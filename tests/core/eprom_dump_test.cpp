@@ -230,10 +230,7 @@ TEST(ReadEpromDump, EveryLibraryFormatEndsOnBadBytes) {
       Bytes("garbage\x01\xFF\n:zz\nS9\n/\n%%\n"),
       {0x02, 0x03, 0x00, 0x00, 0x00, 0xFB},
   };
-  for (const std::string_view format : {"aomf"}) {
-    SCOPED_TRACE(format);
-    EXPECT_EQ(ReadEpromDump(inputs[2], format).error.reason, "bevat geen gegevens");
-  }
+  EXPECT_EQ(ReadEpromDump(inputs[2], "aomf").error.reason, "bevat geen gegevens");
   for (const DumpFormatName& format : DumpFormatNames()) {
     const std::string name(format.name);
     for (std::size_t i = 0; i < std::size(inputs); ++i) {
