@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "core/image/hex_stream.h"
+
 namespace {
 
 std::string HexDigits(std::uint32_t value, int digits) {
   std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 0xF];
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = HexDigit(value & 0xF);
   return text;
 }
 
