@@ -42,8 +42,7 @@ bool CheckList(const std::string& list, const ChannelTableRecord& table, FolderI
     found = true;
   };
   for (const Finding& finding : ListFindings(table)) {
-    line("kanaal " + std::to_string(finding.channel) + " " + DirectionName(finding.receive) + " " +
-         FreqText(finding.freq) + " MHz: " + finding.reason);
+    line(ChannelFreqText(finding.channel, finding.receive, finding.freq) + finding.reason);
   }
   for (const bool receive : {false, true}) {
     const std::string spread = BandSpread(table, receive);

@@ -10,7 +10,6 @@
 
 #include "core/files/list_file_access.h"
 #include "core/image/eprom_image.h"
-#include "core/image/findings.h"
 #include "core/image/hex_stream.h"
 #include "core/image/image_sums.h"
 #include "tool/command.h"
@@ -93,10 +92,8 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
   if (auto warning = TestFileWarning(build, tests, list)) said.warnings.push_back(*warning);
   // From the build's own pass: no word is computed twice.
   for (const UnsetChannel& unset : build.unset) {
-    said.warnings.emplace_back(list, "kanaal " + std::to_string(unset.channel) + " " +
-                                         DirectionName(unset.receive) + " " + FreqText(unset.freq) +
-                                         " MHz: geen synthesizerinstelling; het EPROM krijgt "
-                                         "0, 0, 0");
+    said.warnings.emplace_back(list, ChannelFreqText(unset.channel, unset.receive, unset.freq) +
+                                         "geen synthesizerinstelling; het EPROM krijgt 0, 0, 0");
   }
 
   const bool written =

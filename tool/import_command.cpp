@@ -95,9 +95,7 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
   for (const std::string& warning : read.warnings) Report(csv, warning);
   const std::vector<Finding> findings = ListFindings(read.table);
   for (const Finding& finding : findings) {
-    Report(list, "kanaal " + std::to_string(finding.channel) +
-                     (finding.receive ? " ontvangen " : " zenden ") + FreqText(finding.freq) +
-                     " MHz: " + finding.reason);
+    Report(list, ChannelFreqText(finding.channel, finding.receive, finding.freq) + finding.reason);
   }
   return read.warnings.empty() && findings.empty() ? ExitClean : ExitFindings;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/image/findings.h"
+
 namespace {
 
 void Put(std::FILE* stream, std::string_view text) {
@@ -45,6 +47,11 @@ void Report(std::string_view file, std::string_view text) {
 
 std::string CountText(long long n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string ChannelFreqText(int channel, bool receive, const Real6& freq) {
+  return "kanaal " + std::to_string(channel) + " " + DirectionName(receive) + " " + FreqText(freq) +
+         " MHz: ";
 }
 
 int UsageError(const ToolCommand& command, std::string_view text) {

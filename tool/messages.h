@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/freq/real6.h"
 #include "tool/command.h"
 
 inline constexpr const char* ToolName = "km3712-tool";
@@ -34,6 +35,10 @@ std::string CountText(long long n, std::string_view one, std::string_view many);
 
 // "zenden" or "ontvangen", as messages name a direction.
 inline const char* DirectionName(bool receive) { return receive ? "ontvangen" : "zenden"; }
+
+// "kanaal 5 zenden 145.5 MHz: ", how a message about one frequency of a
+// list starts.
+std::string ChannelFreqText(int channel, bool receive, const Real6& freq);
 
 // A line on standard output; false when it could not be written (a closed
 // pipe, a full disk).
