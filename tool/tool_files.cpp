@@ -18,34 +18,39 @@
 
 namespace {
 
+// Hands take what path ("-": standard input) holds, piece by piece, until
+// take returns false or the file ends; 0, or the errno of the open or read
+// that failed.
+int FeedFile(const std::string& path, const std::function<bool(std::string_view)>& take) {
+  const bool standardInput = path == "-";
+  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  int error = 0;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0 || !take(std::string_view(buffer, static_cast<std::size_t>(got)))) break;
+  }
+  if (!standardInput) close(fd);
+  return error;
+}
+
 enum class WholeRead { Ok, TooLarge, Failed };
 
 // Appends what path ("-": standard input) holds, up to limit bytes; errno
 // says why on Failed.
 WholeRead ReadUpTo(const std::string& path, std::string& bytes, std::size_t limit) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return WholeRead::Failed;
-  WholeRead result = WholeRead::Ok;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      result = WholeRead::Failed;
-      break;
-    }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > limit) {
-      result = WholeRead::TooLarge;
-      break;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  const int error = errno;
-  if (!standardInput) close(fd);
+  bool tooLarge = false;
+  const int error = FeedFile(path, [&](std::string_view piece) {
+    tooLarge = bytes.size() + piece.size() > limit;
+    if (!tooLarge) bytes.append(piece);
+    return !tooLarge;
+  });
+  if (error == 0) return tooLarge ? WholeRead::TooLarge : WholeRead::Ok;
   errno = error;
-  return result;
+  return WholeRead::Failed;
 }
 
 // Why a list or test-channel file gave nothing.
@@ -227,25 +232,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limi
 }
 
 bool ReadInPieces(const std::string& path, const std::function<bool(std::string_view)>& take) {
-  const bool standardInput = path == "-";
-  const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    Report(path, ErrorText(errno));
-    return false;
-  }
-  bool ok = true;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      Report(path, ErrorText(errno));
-      ok = false;
-    }
-    if (got <= 0 || !take(std::string_view(buffer, static_cast<std::size_t>(got)))) break;
-  }
-  if (!standardInput) close(fd);
-  return ok;
+  const int error = FeedFile(path, take);
+  if (error != 0) Report(path, ErrorText(error));
+  return error == 0;
 }
 
 bool StandardInputOnce(const ToolCommand& command, const std::vector<std::string>& inputs) {
