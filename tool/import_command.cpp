@@ -50,13 +50,8 @@ std::string Notes() {
 
 // "dir/plan.csv" gives "dir/plan.km3"; another name gets ".km3" added.
 std::string DefaultListName(const std::string& csv) {
-  const std::size_t slash = csv.find_last_of('/');
-  const std::size_t dot = csv.find_last_of('.');
-  std::string base = csv;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    if (EndsWithIgnoringCase(csv, ".csv")) base = csv.substr(0, dot);
-  }
-  return base + ".km3";
+  const bool csvName = EndsWithIgnoringCase(BaseOf(csv), ".csv");
+  return (csvName ? csv.substr(0, csv.size() - 4) : csv) + ".km3";
 }
 
 int RunImport(const ToolCommand& command, const std::vector<std::string>& args) {
