@@ -72,12 +72,11 @@ std::string HostName() {
 // is cut: the marker, the process and the suffix keep it unique and
 // recognisable for the clean-up.
 std::string TemporaryName(const std::string& path, std::string_view suffix) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = BaseOf(path);
+  const std::string dir = path.substr(0, path.size() - base.size());  // with its '/'
   const std::string tail = std::string(kMarker) + std::to_string(getpid()) + "@" + HostName() +
                            "~" + std::string(suffix);
-  std::string base = BaseOf(path);
-  const long longest = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  const long longest = pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
   const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
   if (1 + base.size() + tail.size() > limit)
     base.resize(limit > tail.size() + 2 ? limit - tail.size() - 1 : 1);
