@@ -63,21 +63,6 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 void OnStop(int signal) { stopSignal = signal; }
 
-// Decodes one UTF-8 character at text[i]; nothing for a broken sequence.
-std::optional<char32_t> NextCharacter(const std::string& text, std::size_t& i) {
-  const auto lead = static_cast<std::uint8_t>(text[i++]);
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0 || lead >= 0xF8) return std::nullopt;
-  char32_t c = lead & (0x3F >> extra);
-  for (; extra > 0; --extra) {
-    if (i >= text.size() || (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80)
-      return std::nullopt;
-    c = (c << 6) | (static_cast<std::uint8_t>(text[i++]) & 0x3F);
-  }
-  return c;
-}
-
 // Code page 437's lower-case letters that have a capital in it.
 std::uint8_t Capital(std::uint8_t ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
@@ -99,7 +84,9 @@ bool FieldText(const std::string& option, const std::string& value, bool project
   out.clear();
   for (std::size_t i = 0; i < value.size();) {
     const std::size_t start = i;
-    std::optional<char32_t> c = NextCharacter(value, i);
+    std::size_t size = 1;
+    const std::optional<char32_t> c = platform::DecodeUtf8(value, i, size);
+    i += size;
     std::optional<std::uint8_t> byte = c ? platform::UnicodeToCp437(*c) : std::nullopt;
     const std::uint8_t ch = byte ? Capital(*byte) : 0;
     const bool digit = ch >= '0' && ch <= '9';

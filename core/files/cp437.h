@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -18,6 +19,11 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
 
 // A character appended to UTF-8 text.
 void AppendUtf8(std::string& out, char32_t c);
+
+// The character at text[at] and its length in bytes; nothing (length 1) for
+// a byte that does not begin a well-formed sequence (overlong forms and
+// surrogates included).
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length);
 
 // How a byte is drawn without Unicode: either a letter of the VT100
 // alternate character set (curses' ACS, e.g. 'l' for the top-left corner)

@@ -93,8 +93,10 @@ class PrintCommand(ToolCase):
         self.assertIn(b"Projectnummer : 12345678\r\n", done.stdout)
         self.assertIn(b"--klant ingekort tot 35 tekens", done.stderr)
         self.assertIn(b"--project ingekort tot 8 tekens", done.stderr)
-        for option in ("--klant=RADIO-BV", "--klant=€", "--project=12A", "--datum=31/02/2026",
-                       "--datum=2026-01-05"):
+        # An overlong UTF-8 form of "A" is no letter A.
+        overlong = "--klant=" + b"\xc1\x81B".decode("utf-8", "surrogateescape")
+        for option in ("--klant=RADIO-BV", "--klant=€", overlong, "--project=12A",
+                       "--datum=31/02/2026", "--datum=2026-01-05"):
             with self.subTest(option=option):
                 before = listing(self.dir)
                 done = self.run_tool("print", SHORT_NAME, option)
