@@ -57,8 +57,8 @@ bool CheckList(const std::string& list, const ChannelTableRecord& table, FolderI
   for (const bool receive : {false, true}) {
     const int needed = NeededTestFile(table, receive);
     if (needed < 0 || tests.files[needed].read == ListFileRead::Ok) continue;
-    line(std::string(DirectionName(receive)) + ": testkanaalbestand " + tests.paths[needed] + " " +
-         tests.problems[needed]);
+    line(std::string(DirectionName(receive)) + ": testkanaalbestand " +
+         MessageName(tests.paths[needed]) + " " + tests.problems[needed]);
   }
   return found;
 }

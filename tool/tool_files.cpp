@@ -195,7 +195,7 @@ std::optional<std::pair<std::string, std::string>> TestFileWarning(const EpromBu
       tests.paths[failed->file],
       tests.problems[failed->file] + "; de testkanalen voor " +
           (both ? "zenden en ontvangen" : DirectionName(failed == &build.receive)) + " van " +
-          list + " blijven leeg");
+          MessageName(list) + " blijven leeg");
 }
 
 ToolOption TestDirOption(std::optional<std::string>& target, const char* help) {

@@ -88,6 +88,16 @@ class StandardInput(ToolCase):
                 self.assertEqual(piped.stderr,
                                  by_name.stderr.replace(b"four_bands.km3", b"standaardinvoer"))
 
+    def test_a_missing_test_file_names_standard_input(self):
+        os.remove(self.path("VHF1TEST.KM3"))
+        listed = self.read("four_bands.km3")
+        by_name = self.run_tool("hex", "four_bands.km3", "-o", "-")
+        piped = self.run_tool("hex", "-", "-o", "-", input=listed)
+        self.assertEqual(piped.returncode, 1)
+        self.assertIn(b"van standaardinvoer blijven leeg", piped.stderr)
+        self.assertEqual(piped.stderr,
+                         by_name.stderr.replace(b"four_bands.km3", b"standaardinvoer"))
+
     def test_refusals(self):
         cases = [
             (["show", "-"], b"x" * 100,
@@ -157,6 +167,18 @@ class GivenNames(ToolCase):
         for line in lines:
             self.assertTrue(line.startswith("a\\nb\\tc\\x01.km3: "), line)
         self.assertEqual(checked.stderr.decode(), "weg\\n.km3: bestaat niet\n")
+
+    def test_a_test_folder_with_a_line_end_stays_one_line(self):
+        folder = "a\nb"
+        os.mkdir(self.path(folder))
+        checked = self.run_tool("check", "four_bands.km3", "--test-dir=" + folder)
+        self.assertEqual(checked.returncode, 1)
+        lines = checked.stdout.decode().splitlines()
+        test_lines = [line for line in lines if "testkanaalbestand" in line]
+        self.assertEqual(len(test_lines), 2, lines)
+        for line in test_lines:
+            self.assertIn("testkanaalbestand a\\nb/", line)
+            self.assertTrue(line.startswith("four_bands.km3: "), line)
 
 
 if __name__ == "__main__":
