@@ -78,9 +78,11 @@ std::uint8_t Capital(std::uint8_t ch) {
 bool Cp437Letter(std::uint8_t ch) { return (ch >= 0x80 && ch <= 0xA5) || ch == 0xE1; }
 
 // The text of an option as F6 keeps it: in code page 437, capitals, only
-// the characters its field takes, cut to its length (with a warning).
+// the characters its field takes, cut to its length (with a warning). False
+// with the problem for a character the field does not take.
 bool FieldText(const std::string& option, const std::string& value, bool project,
-               std::size_t length, std::string& out, std::vector<std::string>& warnings) {
+               std::size_t length, std::string& out, std::vector<std::string>& warnings,
+               std::string& problem) {
   out.clear();
   for (std::size_t i = 0; i < value.size();) {
     const std::size_t start = i;
@@ -94,9 +96,8 @@ bool FieldText(const std::string& option, const std::string& value, bool project
         project ? digit || ch == 'M'
                 : digit || ch == ' ' || ch == '.' || (ch >= 'A' && ch <= 'Z') || Cp437Letter(ch);
     if (!allowed) {
-      Report(ToolName,
-             "--" + option + ": '" + value.substr(start, i - start) + "' kan niet; " +
-                 (project ? "alleen cijfers en M" : "alleen letters, cijfers, spatie en punt"));
+      problem = "--" + option + ": '" + value.substr(start, i - start) + "' kan niet; " +
+                (project ? "alleen cijfers en M" : "alleen letters, cijfers, spatie en punt");
       return false;
     }
     out.push_back(static_cast<char>(ch));
@@ -241,9 +242,11 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
   std::vector<std::string> warnings;
   std::string name;
   std::string number;
-  if (!FieldText("klant", klant.value_or(""), false, kNameLength, name, warnings) ||
-      !FieldText("project", project.value_or(""), true, kProjectLength, number, warnings))
-    return ExitNotDone;
+  std::string problem;
+  // Said as every option's wrong value is: the command and where to look.
+  if (!FieldText("klant", klant.value_or(""), false, kNameLength, name, warnings, problem) ||
+      !FieldText("project", project.value_or(""), true, kProjectLength, number, warnings, problem))
+    return UsageError(command, problem);
   std::string date = Today();
   if (datum) {
     std::optional<std::string> text = DateFrom(*datum);
