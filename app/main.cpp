@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "app/program.h"
+#include "km3712_version.h"
 #include "platform/host.h"
 #include "platform/process_setup.h"
 #include "platform/terminal_host.h"

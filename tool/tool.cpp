@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "km3712_version.h"
 #include "tool/command.h"
 #include "tool/messages.h"
 
