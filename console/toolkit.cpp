@@ -36,8 +36,6 @@ std::size_t screenMemory = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
-bool IsColourDisplay() { return platform::CurrentHost().ColourDisplay(); }
-
 void SaveScreen() {
   if (screenMemory < kSavedScreenBytes) NoScreenMemory();
   auto block = std::unique_ptr<SavedScreen>(new (std::nothrow) SavedScreen);

@@ -1,13 +1,11 @@
-// The console toolkit built on the services: the kind of display, a stack
-// of saved screens for pop-ups, framed windows, the raw key poll, the cursor
-// shape and a repeated character.
+// The console toolkit built on the services: a stack of saved screens for
+// pop-ups, framed windows, the raw key poll, the cursor shape and a repeated
+// character.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-bool IsColourDisplay();
 
 // Pushes a copy of the 4096 bytes of the screen. When the screen memory
 // cannot supply a block of 4100 bytes the program ends with exit code 1.

@@ -72,8 +72,7 @@ void ShowLoadedList(const std::string& fullName) {
   }
 }
 
-}  // namespace
-
+// The title and the list files of the current directory, four to a row.
 void ShowListFiles() {
   const std::vector<std::string> names = ListFileNames();
   SetWindow(1, 1, 79, 25);
@@ -93,6 +92,8 @@ void ShowListFiles() {
     }
   }
 }
+
+}  // namespace
 
 void LoadListScreen() {
   ClearWindow();

@@ -140,8 +140,8 @@ bool SendToProgrammer(bool model201) {
   }
 }
 
-}  // namespace
-
+// The whole EpromImage from the ChannelTable and the test-channel files; may
+// leave a message on rows 19 and 20 of the inner window, each after a pause.
 void BuildEpromImage() {
   TestChannelFiles files;
   for (const bool receive : {false, true}) {
@@ -165,6 +165,8 @@ void BuildEpromImage() {
     Delay(kMessagePause);
   }
 }
+
+}  // namespace
 
 void MakeProgrammingData() {
   BuildEpromImage();

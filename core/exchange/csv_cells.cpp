@@ -224,18 +224,6 @@ bool CsvRowReader::Feed(std::string_view piece, bool atEnd, std::vector<CsvRow>&
   return pending_.size() <= MaxCsvRowBytes || !TooLong(pending_, line_, error);
 }
 
-bool SplitCsv(std::string_view bytes, CsvCells& cells, std::string& error) {
-  cells = CsvCells{};
-  CsvRowReader reader;
-  if (!reader.Feed(bytes, true, cells.rows, error)) return false;
-  cells.separator = reader.Separator();
-  if (cells.rows.empty()) {
-    error = "leeg bestand: geen kop";
-    return false;
-  }
-  return true;
-}
-
 bool ReadFreqCell(std::string_view cell, Real6& value, std::optional<Real6>& named) {
   value = Real6{};
   named.reset();
@@ -253,6 +241,9 @@ std::string WithDecimalComma(std::string text, bool comma) {
   return text;
 }
 
+namespace {
+
+// "00 12 34 56 78 9A", byte 0 first.
 std::string HexBytes(const Real6& value) {
   static const char digits[] = "0123456789ABCDEF";
   std::string text;
@@ -263,6 +254,8 @@ std::string HexBytes(const Real6& value) {
   }
   return text;
 }
+
+}  // namespace
 
 std::string FreqCellText(const Real6& value, int channel, const char* direction, bool comma,
                          std::vector<std::string>& warnings) {

@@ -16,11 +16,6 @@ struct CsvRow {
   std::vector<std::string> cells;
 };
 
-struct CsvCells {
-  char separator = ',';
-  std::vector<CsvRow> rows;  // rows[0] is the header; rows of only empty cells are left out
-};
-
 // The longest row a CSV file of a list may have; far more than 128
 // channels with every column CHIRP writes.
 constexpr std::size_t MaxCsvRowBytes = 65536;
@@ -35,8 +30,6 @@ class CsvRowReader {
   // message ("regel 3: ...") for a file that is not text, leaves a quote
   // open, or has a row longer than MaxCsvRowBytes.
   bool Feed(std::string_view piece, bool atEnd, std::vector<CsvRow>& rows, std::string& error);
-  // From the header line on.
-  char Separator() const { return separator_; }
 
  private:
   std::string pending_;
@@ -46,10 +39,6 @@ class CsvRowReader {
   char separator_ = '\0';
   int line_ = 1;
 };
-
-// The whole file at once. False with a message ("regel 3: ...") for a file
-// that is not text, has no header, or leaves a quote open.
-bool SplitCsv(std::string_view bytes, CsvCells& cells, std::string& error);
 
 // "regel 4, cel 2 (zenden)": where a message points.
 std::string CellPlace(int line, std::size_t cell, const std::string& column);
@@ -85,9 +74,6 @@ struct CsvImport {
 // asked); adds a warning when the bytes cannot come back from it.
 std::string FreqCellText(const Real6& value, int channel, const char* direction, bool comma,
                          std::vector<std::string>& warnings);
-
-// "00 12 34 56 78 9A", byte 0 first.
-std::string HexBytes(const Real6& value);
 
 // A channel or location cell: a whole number of at most 9 digits, blanks
 // around it allowed.

@@ -55,7 +55,6 @@ inline constexpr const char* TestFileNames[TestFileCount] = {"VHF1TEST.KM3", "VH
 int TestFileIndexFor(const Real6& f);
 // Whether a list file name, in any case, is that of a test-channel file.
 bool IsTestChannelFileName(std::string_view name);
-inline const char* TestChannelFileFor(const Real6& f) { return TestFileNames[TestFileIndexFor(f)]; }
 
 // The lowest channel with a frequency in that direction, -1 when none has.
 int LowestUsedChannel(const ChannelTableRecord& table, bool receive);

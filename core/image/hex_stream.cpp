@@ -91,12 +91,6 @@ char* PutDataRecord(const EpromBytes& image, int k, char* __restrict out) {
   return out + DataRecordLength;
 }
 
-std::string DataRecord(const EpromBytes& image, int k) {
-  char record[DataRecordLength];
-  PutDataRecord(image, k, record);
-  return std::string(record, sizeof record);
-}
-
 bool StreamHexRecords(const EpromBytes& image, std::string_view lineEnd, EndRecordForm end,
                       const std::function<bool(std::string_view record, bool dot)>& take) {
   // One buffer for every record: the line end stays in place behind it.

@@ -25,9 +25,6 @@ char HexDigit(int value);
 // address 8000h + 16k, 43 characters, no line end. Returns the end.
 char* PutDataRecord(const EpromBytes& image, int k, char* out);
 
-// The same record as a string.
-std::string DataRecord(const EpromBytes& image, int k);
-
 // As the program has always written it: no checksum digits follow it.
 constexpr std::string_view EndRecord = ":00000001";
 // With its checksum, for tools that insist on it.

@@ -249,7 +249,7 @@ TEST_F(EpromImageTest, AtMost128TestChannels) {
   EXPECT_TRUE(AllBytes(0x0000, 0x1000, 0xFF));
 }
 
-TEST(TestChannelFileFor, ChoosesByRange) {
+TEST(TestChannelFileNames, ChosenByRange) {
   struct Case {
     const char* freq;
     const char* file;
@@ -259,11 +259,12 @@ TEST(TestChannelFileFor, ChoosesByRange) {
       {"100.0", "VHF2TEST.KM3"}, {"399.995", "VHF2TEST.KM3"}, {"150.0", "VHF2TEST.KM3"},
       {"400.0", "UHFTEST.KM3"},  {"470.0", "UHFTEST.KM3"},
   };
-  for (const Case& c : cases) EXPECT_STREQ(TestChannelFileFor(ParseFreq(c.freq)), c.file) << c.freq;
+  for (const Case& c : cases)
+    EXPECT_STREQ(TestFileNames[TestFileIndexFor(ParseFreq(c.freq))], c.file) << c.freq;
 }
 
 // F4 keeps these names for /O in whatever case they are typed.
-TEST(TestChannelFileFor, NamesInAnyCase) {
+TEST(TestChannelFileNames, KnownInAnyCase) {
   const struct {
     const char* name;
     bool test;

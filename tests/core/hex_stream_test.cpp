@@ -12,6 +12,7 @@
 
 #include "core/files/list_format.h"
 #include "core/image/eprom_image.h"
+#include "hex_records.h"
 
 namespace {
 

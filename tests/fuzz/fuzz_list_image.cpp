@@ -9,6 +9,7 @@
 #include "core/image/eprom_image.h"
 #include "core/image/findings.h"
 #include "core/image/hex_stream.h"
+#include "hex_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first byte splits the input into the list and one test-channel file.

@@ -8,6 +8,7 @@
 
 #include "console/program_state.h"
 #include "core/image/hex_stream.h"
+#include "hex_records.h"
 #include "link/programmer.h"
 #include "link/serial_port.h"
 #include "platform/serial_device.h"
