@@ -8,29 +8,18 @@
 
 #include "core/dump/intel_hex_reader.h"
 #include "core/dump/load_file_reader.h"
+#include "core/dump/load_formats.h"
 
 namespace {
 
 constexpr std::uint32_t kWindow = EpromSize;  // each window is one image long
 constexpr std::uint32_t kHighBase = 0x8000;
 
-// The short names beside the library's own.
-struct OwnFormat {
-  std::string_view name, library, what;
-};
-constexpr OwnFormat kOwnFormats[] = {
-    {"hex", "intel", "Intel HEX"},
-    {"srec", "motorola", "Motorola S-record"},
-    {"bin", "", "32768 bytes"},
-};
+// The raw image is no load file: it has names of its own beside the
+// format table's.
+constexpr std::string_view kRawBinary = "bin", kRawBinaryOldName = "binary";
 
-std::string_view LibraryFormat(std::string_view name) {
-  for (const OwnFormat& own : kOwnFormats)
-    if (name == own.name && !own.library.empty()) return own.library;
-  return name;
-}
-
-bool IsRawBinary(std::string_view name) { return name == "bin" || name == "binary"; }
+bool IsRawBinary(std::string_view name) { return name == kRawBinary || name == kRawBinaryOldName; }
 
 // Printable ASCII, tab, CR and LF. Checked a block at a time, with no exit
 // inside a block, so that the compiler runs each over many bytes at once,
@@ -71,12 +60,6 @@ std::string HexAddress(std::uint64_t address) {
   return text;
 }
 
-std::string_view FormatTitle(std::string_view name) {
-  if (name == "intel") return "Intel HEX";
-  if (name == "motorola") return "Motorola S-record";
-  return name;
-}
-
 // Collects the data records of a load file into the 64 KB of addresses that
 // hold both windows, and the range of every address it names.
 class Collector {
@@ -115,7 +98,7 @@ class Collector {
     return true;
   }
 
-  DumpRead Result(std::string_view format) const {
+  DumpRead Result(const LoadFormat& format) const {
     DumpRead read;
     if (conflict_) {
       read.error.reason =
@@ -139,7 +122,7 @@ class Collector {
     read.dump.emplace();
     EpromDump& dump = *read.dump;
     dump.base = base;
-    dump.format = FormatTitle(format);
+    dump.format = format.Title();
     const std::uint8_t* const seen = seen_.get() + base;
     const std::uint8_t* const bytes = bytes_.get() + base;
     dump.absent = static_cast<int>(kWindow - held_[base ? 1 : 0]);
@@ -176,27 +159,24 @@ DumpRead ReadRawBinary(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 bool IsDumpFormat(std::string_view name) {
-  return IsRawBinary(name) || IsLoadFileFormat(LibraryFormat(name));
+  return IsRawBinary(name) || FindLoadFormat(name) != nullptr;
 }
 
 const std::vector<DumpFormatName>& DumpFormatNames() {
   static const std::vector<DumpFormatName> names = [] {
     std::vector<DumpFormatName> list;
-    for (const OwnFormat& own : kOwnFormats) list.push_back({own.name, own.what, {}});
-    list.push_back({"binary", {}, {}, false});
-    for (std::string_view name : LoadFileFormatNames()) {
-      std::string_view sameAs;
-      for (const OwnFormat& own : kOwnFormats)
-        if (own.library == name) sameAs = own.name;
-      list.push_back({name, {}, sameAs});
-    }
+    for (const LoadFormat& f : LoadFormats())
+      if (!f.ownName.empty()) list.push_back({f.ownName, f.Title(), {}});
+    list.push_back({kRawBinary, "32768 bytes", {}});
+    list.push_back({kRawBinaryOldName, {}, {}, false});
+    for (const LoadFormat& f : LoadFormats()) list.push_back({f.name, {}, f.ownName});
     return list;
   }();
   return names;
 }
 
 DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view format) {
-  std::string_view name = format.empty() ? FindFormat(bytes) : LibraryFormat(format);
+  const std::string_view name = format.empty() ? FindFormat(bytes) : format;
   if (name.empty()) {
     DumpRead read;
     read.error.reason = IsText(bytes) || bytes.empty()
@@ -206,7 +186,8 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
     return read;
   }
   if (IsRawBinary(name)) return ReadRawBinary(bytes);
-  if (!IsLoadFileFormat(name)) {
+  const LoadFormat* const f = FindLoadFormat(name);
+  if (!f) {
     DumpRead read;
     read.error.reason = "onbekend formaat " + std::string(format);
     return read;
@@ -220,11 +201,11 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
   // Intel HEX, the form of every dump F5 makes, is read here; the library
   // reads the other formats.
   const std::optional<LoadFileError> error =
-      name == "intel" ? ReadIntelHex(bytes, sink) : ReadLoadFile(bytes, name, sink);
+      f->name == "intel" ? ReadIntelHex(bytes, sink) : ReadLoadFile(bytes, f->name, sink);
   if (error) {
     DumpRead read;
     read.error = DumpError{error->line, error->reason};
     return read;
   }
-  return collector.Result(name);
+  return collector.Result(*f);
 }
