@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/image/eprom_image.h"
+#include "platform/printer.h"
 
 namespace {
 
@@ -21,6 +22,14 @@ std::optional<std::size_t> ByteCount(const std::string& text) {
   auto [stop, error] = std::from_chars(text.data(), end, bytes);
   if (error != std::errc() || stop != end) return std::nullopt;
   return bytes;
+}
+
+// "auto|raw|pdf": the names the printer takes.
+std::string PrintFormatChoices() {
+  std::string names;
+  for (const platform::PrintFormatName& entry : platform::PrintFormatNames)
+    names += (names.empty() ? "" : "|") + std::string(entry.name);
+  return names;
 }
 
 // "UHFTEST, VHF1TEST en VHF2TEST": the names /O frees, as F4 takes them.
@@ -53,7 +62,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (auto printer = ValueOf(arg, "--printer=")) {
       line.printer = printer;
     } else if (auto format = ValueOf(arg, "--print-format=")) {
-      if (*format == "auto" || *format == "raw" || *format == "pdf") line.printFormat = format;
+      if (platform::PrintFormatNamed(*format)) line.printFormat = format;
     } else if (auto memory = ValueOf(arg, "--screen-memory=")) {
       if (auto bytes = ByteCount(*memory)) line.screenMemory = bytes;
     }
@@ -63,7 +72,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "Gebruik: km3712 [/O] [/S] [--serial=APPARAAT] [--printer=BESTEMMING]\n"
-         "              [--print-format=auto|raw|pdf]\n"
+         "              [--print-format=" +
+         PrintFormatChoices() +
+         "]\n"
          "\n"
          "Programmeerdata voor de KM3712: kanaallijst invoeren, laden, saven,\n"
          "EPROM-data aanmaken (KM3712.hex of naar de programmer) en printen.\n"

@@ -112,9 +112,8 @@ int OpenForWriting(const std::string& path, int extraFlags) {
 }  // namespace
 
 std::optional<PrintFormat> PrintFormatNamed(std::string_view name) {
-  if (name == "auto") return PrintFormat::Auto;
-  if (name == "raw") return PrintFormat::Raw;
-  if (name == "pdf") return PrintFormat::Pdf;
+  for (const PrintFormatName& entry : PrintFormatNames)
+    if (name == entry.name) return entry.format;
   return std::nullopt;
 }
 

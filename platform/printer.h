@@ -20,7 +20,16 @@ namespace platform {
 // a queue without a driver, and a PDF for a queue with one.
 enum class PrintFormat { Auto, Raw, Pdf };
 
-// "auto", "raw" or "pdf"; nothing for another word.
+// The formats by the names both programs and the completion take, the
+// default first.
+struct PrintFormatName {
+  std::string_view name;
+  PrintFormat format;
+};
+inline constexpr PrintFormatName PrintFormatNames[] = {
+    {"auto", PrintFormat::Auto}, {"raw", PrintFormat::Raw}, {"pdf", PrintFormat::Pdf}};
+
+// One of PrintFormatNames; nothing for another word.
 std::optional<PrintFormat> PrintFormatNamed(std::string_view name);
 
 class Printer {

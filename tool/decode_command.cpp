@@ -183,17 +183,18 @@ void PrintChannels(const ChannelTableRecord& table) {
 
 int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) {
   std::optional<std::string> output, testList;
-  std::optional<int> formatChosen, bandChosen;
+  std::optional<std::string_view> format;
+  std::optional<int> transmitBand;  // an index into BandTable
   const ToolOption options[] = {
       TextOption('o', "output", "LIJST.km3", output,
                  "schrijf de lijst naar LIJST.km3; - is standaarduitvoer.\n"
                  "Zonder -o: de kanalen als tekst op standaarduitvoer,\n"
                  "niets geschreven"),
-      DumpFormatOption(formatChosen,
+      DumpFormatOption(format,
                        "het formaat van de dump; zonder deze optie herkend aan\n"
                        "de inhoud: Intel HEX (ook KM3712.hex van F5), Motorola\n"
                        "S-record, of een binair beeld van 32768 bytes"),
-      ChoiceOption("zend-band", "BAND", {{"405-440"}, {"440-470"}}, bandChosen,
+      ChoiceOption("zend-band", "BAND", {{"405-440", 2}, {"440-470", 3}}, transmitBand,
                    "405-440 of 440-470: de band voor zendwoorden die in\n"
                    "beide UHF-banden passen"),
       TextOption(0, "test-list", "BESTAND", testList,
@@ -201,9 +202,6 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
-  const std::string_view format = ChosenDumpFormat(formatChosen);
-  std::optional<int> transmitBand;
-  if (bandChosen) transmitBand = 2 + *bandChosen;
   if (output && testList && *output == *testList && *output != "-")
     return UsageError(command, "'-o' en '--test-list' noemen hetzelfde bestand");
   if (testList && *testList == "-" && (!output || *output == "-"))
@@ -217,7 +215,7 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
   if (!DistinctOutputs({output.value_or("-"), testList.value_or("-")}, {path}, folders))
     return ExitNotDone;
   EpromDump dump;
-  if (!ReadDumpFile(path, format, dump)) return ExitNotDone;
+  if (!ReadDumpFile(path, format.value_or(""), dump)) return ExitNotDone;
   const DecodeOutcome outcome = DecodeEpromImage(dump.image, transmitBand);
   if (!outcome.decoded) {
     Report(path, "de " + outcome.unsettled +

@@ -45,6 +45,8 @@ std::string Notes() {
          "  km3712-tool hex lijsten/*.km3 --out-dir=eproms --test-dir=testkanalen\n";
 }
 
+enum class ImageForm { Hex, Binary };
+
 int UsedChannels(const ChannelTableRecord& table, bool receive) {
   int used = 0;
   for (const Real6& f : table.Direction(receive)) used += f.IsZero() ? 0 : 1;
@@ -113,7 +115,8 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
 
 int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   std::optional<std::string> output, outDir, testDirGiven;
-  std::optional<int> format, endRecord;
+  std::optional<ImageForm> format;
+  std::optional<EndRecordForm> endRecord;
   const ToolOption options[] = {
       TextOption('o', "output", "BESTAND", output,
                  "schrijf naar BESTAND; - is standaarduitvoer\n"
@@ -121,25 +124,27 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
       TextOption(0, "out-dir", "MAP", outDir,
                  "een bestand per lijst: MAP/NAAM.hex of MAP/NAAM.bin"),
       ChoiceOption("format", nullptr,
-                   {{"hex",
+                   {{"hex", ImageForm::Hex,
                      "Intel HEX, byte voor byte wat F5, F1 in KM3712.hex\n"
                      "schrijft (standaard)"},
-                    {"bin",
+                    {"bin", ImageForm::Binary,
                      "de 32768 bytes van het beeld, offset 0 eerst, zoals een\n"
                      "USB-programmer een EPROM van 32 KB laadt"}},
                    format),
       ChoiceOption("end-record", nullptr,
-                   {{"kort", "eindrecord \":00000001\", zoals F5 het schrijft (standaard)"},
-                    {"standaard", "eindrecord \":00000001FF\", voor programma's die dat eisen"}},
+                   {{"kort", EndRecordForm::Short,
+                     "eindrecord \":00000001\", zoals F5 het schrijft (standaard)"},
+                    {"standaard", EndRecordForm::Standard,
+                     "eindrecord \":00000001FF\", voor programma's die dat eisen"}},
                    endRecord),
       TestDirOption(testDirGiven),
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
-  const bool binary = format == 1;
+  const bool binary = format == ImageForm::Binary;
   if (binary && endRecord)
     return UsageError(command, "'--end-record' geldt alleen voor --format=hex");
-  const EndRecordForm end = endRecord == 1 ? EndRecordForm::Standard : EndRecordForm::Short;
+  const EndRecordForm end = endRecord.value_or(EndRecordForm::Short);
 
   if (outDir && output) return UsageError(command, "'-o' en '--out-dir' gaan niet samen");
   if (outDir && std::count(operands.begin(), operands.end(), "-") > 0)

@@ -27,13 +27,9 @@ bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& d
   return true;
 }
 
-ToolOption DumpFormatOption(std::optional<int>& chosen, const char* help) {
-  std::vector<ToolChoice> choices;
+ToolOption DumpFormatOption(std::optional<std::string_view>& chosen, const char* help) {
+  std::vector<ToolChoice<std::string_view>> choices;
   for (const DumpFormatName& format : DumpFormatNames())
-    choices.push_back({format.name, nullptr, !format.shown});
-  return ChoiceOption("format", "FORMAAT", std::move(choices), chosen, help, ChoiceRefusal::Format);
-}
-
-std::string_view ChosenDumpFormat(const std::optional<int>& chosen) {
-  return chosen ? DumpFormatNames()[static_cast<std::size_t>(*chosen)].name : std::string_view();
+    choices.push_back({format.name, format.name, nullptr, !format.shown});
+  return ChoiceOption("format", "FORMAAT", choices, chosen, help, ChoiceRefusal::Format);
 }

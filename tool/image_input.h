@@ -17,8 +17,5 @@
 bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& dump);
 
 // --format=FORMAAT of the commands that read a dump: one of the dump
-// formats, as the dump reader names them.
-ToolOption DumpFormatOption(std::optional<int>& chosen, const char* help);
-
-// The format chosen, or "" to find it from the content.
-std::string_view ChosenDumpFormat(const std::optional<int>& chosen);
+// formats, as the dump reader names them; chosen gets the name.
+ToolOption DumpFormatOption(std::optional<std::string_view>& chosen, const char* help);

@@ -59,6 +59,8 @@ constexpr const char* kHelperSubdir = "libexec/km3712/";
 constexpr std::size_t kNameLength = PrintedNameLength;
 constexpr std::size_t kProjectLength = PrintedProjectLength;
 
+enum class PrintoutForm { Pdf, Text };
+
 volatile std::sig_atomic_t stopSignal = 0;
 
 void OnStop(int signal) { stopSignal = signal; }
@@ -207,16 +209,20 @@ int RunInHelper(const std::vector<std::string>& args) {
 
 int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
   std::optional<std::string> output, klant, project, datum, destination;
-  std::optional<int> format, printFormatChosen;
+  std::optional<PrintoutForm> form;
+  std::optional<platform::PrintFormat> printFormatChosen;
+  std::vector<ToolChoice<platform::PrintFormat>> printFormats;
+  for (const platform::PrintFormatName& entry : platform::PrintFormatNames)
+    printFormats.push_back({entry.name, entry.format});
   const ToolOption options[] = {
       TextOption('o', "output", "BESTAND", output, "schrijf naar BESTAND; - is standaarduitvoer"),
       ChoiceOption("format", nullptr,
-                   {{"pdf",
+                   {{"pdf", PrintoutForm::Pdf,
                      "de PDF die F6 naar een printer met driver stuurt, op\n"
                      "het papier van het systeem (libpaper, anders A4)\n"
                      "(standaard)"},
-                    {"tekst", "de bytes die F6 print"}},
-                   format),
+                    {"tekst", PrintoutForm::Text, "de bytes die F6 print"}},
+                   form),
       TextOption(0, "klant", "NAAM", klant, "de naam van de klant (standaard leeg)"),
       TextOption(0, "project", "NUMMER", project, "het projectnummer (standaard leeg)"),
       TextOption(0, "datum", "DD/MM/JJJJ", datum, "de datum op de kop (standaard vandaag)"),
@@ -224,21 +230,20 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
                  "print zoals F6: een CUPS-printer (leeg: de\n"
                  "standaardprinter), een printerapparaat (/dev/...) of\n"
                  "een bestand"),
-      ChoiceOption("print-format", "VORM", {{"auto"}, {"raw"}, {"pdf"}}, printFormatChosen,
+      ChoiceOption("print-format", "VORM", printFormats, printFormatChosen,
                    "wat de printer krijgt, zoals bij km3712: auto\n"
                    "(standaard), raw (de bytes) of pdf"),
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   if (output && destination) return UsageError(command, "-o of --printer, niet beide");
-  if (format && destination)
+  if (form && destination)
     return UsageError(command, "--format geldt voor een bestand; voor een printer --print-format");
   if (printFormatChosen && !destination)
     return UsageError(command, "--print-format geldt alleen met --printer");
-  const bool pdf = format.value_or(0) == 0;
-  static const platform::PrintFormat kPrintFormats[] = {
-      platform::PrintFormat::Auto, platform::PrintFormat::Raw, platform::PrintFormat::Pdf};
-  const platform::PrintFormat printFormat = kPrintFormats[printFormatChosen.value_or(0)];
+  const bool pdf = form.value_or(PrintoutForm::Pdf) == PrintoutForm::Pdf;
+  const platform::PrintFormat printFormat =
+      printFormatChosen.value_or(platform::PrintFormatNames[0].format);
   std::vector<std::string> warnings;
   std::string name;
   std::string number;

@@ -31,7 +31,7 @@ std::string Notes() {
 }
 
 int RunSum(const ToolCommand& command, const std::vector<std::string>& args) {
-  std::optional<int> formatChosen;
+  std::optional<std::string_view> formatChosen;
   const ToolOption options[] = {
       DumpFormatOption(formatChosen,
                        "het formaat, zoals bij decode; zonder deze optie\n"
@@ -40,7 +40,7 @@ int RunSum(const ToolCommand& command, const std::vector<std::string>& args) {
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   if (!StandardInputOnce(command, operands)) return ExitNotDone;
-  const std::string_view format = ChosenDumpFormat(formatChosen);
+  const std::string_view format = formatChosen.value_or("");
   bool failed = false;
   for (const std::string& path : operands) {
     EpromDump dump;

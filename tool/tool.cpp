@@ -9,6 +9,7 @@
 
 #include "km3712_version.h"
 #include "tool/command.h"
+#include "tool/completion.h"
 #include "tool/messages.h"
 
 namespace {
@@ -48,6 +49,8 @@ int RunTool(int argc, char** argv) {
   }
   if (first == "--help" || first == "-h") {
     PrintOverview(stdout);
+  } else if (first == "--complete") {
+    status = RunCompletion(std::vector<std::string>(args.begin() + 1, args.end()));
   } else if (first == "--version") {
     std::printf("%s %s\n", ToolName, KM3712_VERSION);
   } else if (const ToolCommand* command = FindToolCommand(first)) {

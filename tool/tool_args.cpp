@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "tool/completion.h"
 #include "tool/messages.h"
 
 namespace {
@@ -31,10 +32,6 @@ const ToolOption* FindShort(std::span<const ToolOption> options, char name) {
   return nullptr;
 }
 
-bool TakesValue(const ToolOption& option) {
-  return option.text != nullptr || option.choice != nullptr;
-}
-
 // A choice's value as given, until the operands have been counted: the
 // usage messages come in the order the command checks its arguments.
 struct GivenChoice {
@@ -44,10 +41,10 @@ struct GivenChoice {
 
 // The index of value among the option's choices; empty after a usage
 // message naming them.
-std::optional<int> Choose(const ToolCommand& command, const ToolOption& option,
-                          const std::string& value) {
+std::optional<std::size_t> Choose(const ToolCommand& command, const ToolOption& option,
+                                  const std::string& value) {
   for (std::size_t i = 0; i < option.choices.size(); ++i)
-    if (value == option.choices[i].name) return static_cast<int>(i);
+    if (value == option.choices[i].name) return i;
   if (option.refusal == ChoiceRefusal::Format)
     UsageError(command, "onbekend formaat '" + value + "'; bekend zijn " + ChoiceNames(option));
   else
@@ -103,21 +100,29 @@ ToolOption TextOption(char shortName, const char* name, const char* valueName,
   return option;
 }
 
-ToolOption ChoiceOption(const char* name, const char* valueName, std::vector<ToolChoice> choices,
-                        std::optional<int>& target, const char* help, ChoiceRefusal refusal) {
+ToolOption ChoiceOptionNamed(const char* name, const char* valueName, const char* help,
+                             ChoiceRefusal refusal) {
   ToolOption option;
   option.name = name;
   option.valueName = valueName;
   option.help = help;
-  option.choice = &target;
-  option.choices = std::move(choices);
   option.refusal = refusal;
   return option;
 }
 
+bool TakesValue(const ToolOption& option) {
+  return option.text != nullptr || static_cast<bool>(option.choose);
+}
+
+const ToolOption* FindToolOption(std::span<const ToolOption> options, std::string_view written) {
+  if (written.starts_with("--")) return FindLong(options, written.substr(2));
+  if (written.size() == 2 && written[0] == '-') return FindShort(options, written[1]);
+  return nullptr;
+}
+
 std::string ChoiceNames(const ToolOption& option) {
   std::string names;
-  for (const ToolChoice& choice : option.choices) {
+  for (const ChoiceName& choice : option.choices) {
     if (choice.hidden) continue;
     if (!names.empty()) names += ", ";
     names += choice.name;
@@ -132,7 +137,7 @@ std::string OptionHelp(std::span<const ToolOption> options, int column) {
       AddEntry(block, Label(option, option.valueName ? option.valueName : ""), option.help, column);
       continue;
     }
-    for (const ToolChoice& choice : option.choices)
+    for (const ChoiceName& choice : option.choices)
       if (!choice.hidden) AddEntry(block, Label(option, choice.name), choice.help, column);
   }
   AddEntry(block, Label(kHelp, ""), kHelp.help, column);
@@ -142,6 +147,7 @@ std::string OptionHelp(std::span<const ToolOption> options, int column) {
 std::optional<int> ParseToolArgs(const ToolCommand& command, const std::vector<std::string>& args,
                                  std::span<const ToolOption> options,
                                  std::vector<std::string>& operands) {
+  if (CompletionPending()) return PrintCompletion(options);
   operands.clear();
   bool help = false;
   std::vector<GivenChoice> choices;
@@ -209,8 +215,9 @@ std::optional<int> ParseToolArgs(const ToolCommand& command, const std::vector<s
     for (const GivenChoice& given : choices)
       if (given.option == &option) last = &given;
     if (last == nullptr) continue;
-    *option.choice = Choose(command, option, last->value);
-    if (!*option.choice) return ExitNotDone;
+    const std::optional<std::size_t> index = Choose(command, option, last->value);
+    if (!index) return ExitNotDone;
+    option.choose(*index);
   }
   return std::nullopt;
 }

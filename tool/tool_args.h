@@ -8,6 +8,8 @@
 // --help and -h are known to every command.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,11 +18,21 @@
 
 #include "tool/command.h"
 
-// One value a choice option takes. A hidden one is taken but neither shown
-// nor offered (an old spelling).
-struct ToolChoice {
+// One value a choice option takes, as --help and the completion show it. A
+// hidden one is taken but neither shown nor offered (an old spelling).
+struct ChoiceName {
   std::string_view name;
   const char* help = nullptr;  // its own entry in --help, or null
+  bool hidden = false;
+};
+
+// A choice and the value it stands for, which the option sets (as git's
+// OPT_SET_INT binds a value): commands read an enum, not an index.
+template <typename T>
+struct ToolChoice {
+  std::string_view name;
+  T value;
+  const char* help = nullptr;
   bool hidden = false;
 };
 
@@ -37,11 +49,11 @@ struct ToolOption {
   // short name and a value is shown by its short name alone ("-o BESTAND").
   const char* valueName = nullptr;
   const char* help = nullptr;  // lines separated by '\n'; null: one entry per choice
-  // Exactly one of these is set: the variable the option sets.
+  // Exactly one of these is set: what the option sets.
   bool* flag = nullptr;
   std::optional<std::string>* text = nullptr;  // the value given last
-  std::optional<int>* choice = nullptr;        // the index into choices
-  std::vector<ToolChoice> choices;
+  std::function<void(std::size_t)> choose;     // sets the value of choices[index]
+  std::vector<ChoiceName> choices;
   ChoiceRefusal refusal = ChoiceRefusal::Value;
 };
 
@@ -50,11 +62,36 @@ ToolOption FlagOption(const char* name, bool& target, const char* help);
 // An option with any value: -x VALUE, --name=VALUE.
 ToolOption TextOption(char shortName, const char* name, const char* valueName,
                       std::optional<std::string>& target, const char* help);
-// An option whose value is one of choices; target gets its index. With help
-// null, --help shows one entry per choice, each with its own help.
-ToolOption ChoiceOption(const char* name, const char* valueName, std::vector<ToolChoice> choices,
-                        std::optional<int>& target, const char* help = nullptr,
-                        ChoiceRefusal refusal = ChoiceRefusal::Value);
+
+// The part of ChoiceOption that does not depend on the type of its values.
+ToolOption ChoiceOptionNamed(const char* name, const char* valueName, const char* help,
+                             ChoiceRefusal refusal);
+
+// An option whose value is one of choices; target gets the value that
+// choice stands for. With help null, --help shows one entry per choice,
+// each with its own help.
+template <typename T>
+ToolOption ChoiceOption(const char* name, const char* valueName,
+                        const std::vector<ToolChoice<T>>& choices, std::optional<T>& target,
+                        const char* help = nullptr, ChoiceRefusal refusal = ChoiceRefusal::Value) {
+  ToolOption option = ChoiceOptionNamed(name, valueName, help, refusal);
+  std::vector<T> values;
+  for (const ToolChoice<T>& choice : choices) {
+    option.choices.push_back({choice.name, choice.help, choice.hidden});
+    values.push_back(choice.value);
+  }
+  option.choose = [&target, values = std::move(values)](std::size_t index) {
+    target = values[index];
+  };
+  return option;
+}
+
+// Whether the option is followed by a value.
+bool TakesValue(const ToolOption& option);
+
+// The option as written on a command line ("--format", "-o"), --help
+// included; null when the options have no such.
+const ToolOption* FindToolOption(std::span<const ToolOption> options, std::string_view written);
 
 // Parses args into the options' variables and operands. Empty when the
 // command is to run; else the status to end with: after the help, or after

@@ -93,7 +93,7 @@ std::string DumpSide(const EpromBytes& dump, int offset, bool receive,
 
 int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) {
   std::optional<std::string> testDirGiven;
-  std::optional<int> formatChosen;
+  std::optional<std::string_view> formatChosen;
   const ToolOption options[] = {
       TestDirOption(testDirGiven),
       DumpFormatOption(formatChosen,
@@ -103,7 +103,7 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   if (!StandardInputOnce(command, operands)) return ExitNotDone;
-  const std::string_view format = ChosenDumpFormat(formatChosen);
+  const std::string_view format = formatChosen.value_or("");
   const std::string testDir = testDirGiven.value_or(".");
   if (testDirGiven && !CheckDirectory(testDir)) return ExitNotDone;
 

@@ -95,7 +95,11 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
 
     def complete(self, *words):
         line = " ".join(("km3712-tool",) + words).replace(" = ", "=")
-        done = run(["bash", "-c", COMPLETE, "complete", COMPLETION, line, "km3712-tool", *words])
+        # The completion asks the tool it completes for (its first argument):
+        # the one of this tree.
+        env = dict(os.environ, PATH=BUILD_DIR + os.pathsep + os.environ["PATH"])
+        done = run(["bash", "-c", COMPLETE, "complete", COMPLETION, line, "km3712-tool", *words],
+                   env=env)
         self.assertEqual(done.stderr, "")
         return set(done.stdout.split())
 
@@ -150,6 +154,8 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
             ("decode", "--format", ["a.hex"]),
             ("decode", "--zend-band", ["a.hex"]),
             ("verify", "--format", ["a.km3", "a.hex"]),
+            ("print", "--format", ["a.km3"]),
+            ("print", "--print-format", ["a.km3"]),
         ]
         for command, option, args in cases:
             with self.subTest(command=command, option=option):
@@ -173,6 +179,14 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
                 (("hex", "--out-dir", "=", ""), {"beelden"}),
                 (("import", ""), {"plan.csv", "beelden"}),
                 (("hex", "a.km3", "-o", "n"), {"notes.txt"}),
+                (("hex", "--output", "=", "n"), {"notes.txt"}),
+                (("check", "--test-dir", "=", ""), {"beelden"}),
+                # An option of another command is no option here: its values
+                # are not offered, the operands are.
+                (("show", "--zend-band", ""), {"a.km3", "B.KM3", "beelden"}),
+                (("show", "--all", ""), {"a.km3", "B.KM3", "beelden"}),
+                (("print", "--klant", "=", ""), set()),
+                (("onzin", ""), set()),
             ]
             for words, expected in cases:
                 if words[0] not in self.commands:
