@@ -8,8 +8,9 @@
 #include "core/image/findings.h"
 #include "tool/command.h"
 #include "tool/messages.h"
+#include "tool/test_files.h"
 #include "tool/tool_args.h"
-#include "tool/tool_files.h"
+#include "tool/tool_inputs.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "tool/image_input.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"
-#include "tool/tool_files.h"
+#include "tool/tool_outputs.h"
 
 namespace {
 

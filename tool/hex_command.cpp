@@ -14,8 +14,10 @@
 #include "core/image/image_sums.h"
 #include "tool/command.h"
 #include "tool/messages.h"
+#include "tool/test_files.h"
 #include "tool/tool_args.h"
-#include "tool/tool_files.h"
+#include "tool/tool_inputs.h"
+#include "tool/tool_outputs.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tool/messages.h"
-#include "tool/tool_files.h"
+#include "tool/tool_inputs.h"
 
 namespace {
 

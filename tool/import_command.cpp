@@ -11,7 +11,8 @@
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"
-#include "tool/tool_files.h"
+#include "tool/tool_inputs.h"
+#include "tool/tool_outputs.h"
 
 namespace {
 

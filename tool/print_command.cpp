@@ -24,7 +24,8 @@
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"
-#include "tool/tool_files.h"
+#include "tool/tool_inputs.h"
+#include "tool/tool_outputs.h"
 
 namespace {
 

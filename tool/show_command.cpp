@@ -10,7 +10,7 @@
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"
-#include "tool/tool_files.h"
+#include "tool/tool_inputs.h"
 
 namespace {
 

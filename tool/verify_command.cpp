@@ -11,8 +11,9 @@
 #include "tool/command.h"
 #include "tool/image_input.h"
 #include "tool/messages.h"
+#include "tool/test_files.h"
 #include "tool/tool_args.h"
-#include "tool/tool_files.h"
+#include "tool/tool_inputs.h"
 
 namespace {
 
