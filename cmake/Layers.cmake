@@ -6,11 +6,15 @@
 # not compile.
 set(KM_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
-# The include root of the folder `folder`, made once.
+# The include root of the folder `folder`, made once. A folder inside a
+# layer ("core/text") gets a root of its own ("core-text"), so that its
+# sources see that folder alone.
 function(km_layer_root folder out)
-  set(root ${KM_LAYER_ROOTS}/${folder})
+  string(REPLACE "/" "-" name ${folder})
+  set(root ${KM_LAYER_ROOTS}/${name})
   if(NOT EXISTS ${root}/${folder})
-    file(MAKE_DIRECTORY ${root})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
   endif()
   set(${out} ${root} PARENT_SCOPE)

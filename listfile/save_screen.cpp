@@ -8,6 +8,7 @@
 #include "console/toolkit.h"
 #include "core/files/dos_names.h"
 #include "core/image/eprom_image.h"
+#include "core/text/ascii.h"
 #include "listfile/list_file.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // J or N, both cases; any other key is ignored, an extended one whole.
 bool OverwriteAnswered() {
   for (;;) {
-    const auto key = static_cast<std::uint8_t>(AsciiUpper(static_cast<char>(ReadKey())));
+    const auto key = static_cast<std::uint8_t>(text::AsciiUpper(static_cast<char>(ReadKey())));
     if (key == 0) {
       ReadKey();
       continue;
@@ -52,7 +53,7 @@ void SaveListScreen() {
   Write("Voer filenaam in : ");
   std::string name = ReadLine(40);
   if (name.find('.') != std::string::npos || name.empty()) return;
-  for (char& c : name) c = AsciiUpper(c);
+  for (char& c : name) c = text::AsciiUpper(c);
 
   const std::string fullName = (name + ".km3").substr(0, 40);
   if (IsTestChannelFileName(fullName) && !AllowReservedNames) {

@@ -20,6 +20,7 @@
 
 #include "core/print/printed_list.h"
 #include "core/print/printout_pages.h"
+#include "core/text/cp437.h"
 #include "platform/host.h"
 #include "platform/print_module.h"
 
@@ -142,7 +143,7 @@ bool PrintoutPdf(std::string_view bytes, std::string_view subject,
     for (const std::string& line : pages.pages[p]) lines[p].push_back(line.c_str());
     pdfPages.push_back({lines[p].data(), static_cast<int>(lines[p].size())});
   }
-  const std::string subjectText = Cp437TextToUtf8(subject);
+  const std::string subjectText = text::Cp437TextToUtf8(subject);
   KmPdfRequest request{};
   request.widthPt = sheet.widthPt;
   request.heightPt = sheet.heightPt;

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/cp437.h"
+#include "core/text/cp437.h"
 #include "platform/terminal_safety.h"
 #include "platform/terminal_tables.h"
 #include "platform/video.h"
@@ -201,16 +201,16 @@ void TerminalHost::SetUpColours() {
 void TerminalHost::SetUpGlyphs() {
   for (int b = 0; b < 256; ++b) {
     auto byte = static_cast<std::uint8_t>(b);
-    char32_t u = Cp437ToUnicode(byte);
+    char32_t u = text::Cp437ToUnicode(byte);
     // A glyph the font would not give one cell would shift the rest of the
     // row; its ASCII stand-in keeps the layout.
     if (utf8_ && wcwidth(static_cast<wchar_t>(u)) == 1) {
       wideGlyphs_[b] = static_cast<wchar_t>(u);
     } else {
-      NarrowGlyph n = Cp437ToNarrow(byte);
+      text::NarrowGlyph n = text::Cp437ToNarrow(byte);
       wideGlyphs_[b] = static_cast<wchar_t>(static_cast<unsigned char>(n.ch));
     }
-    NarrowGlyph n = Cp437ToNarrow(byte);
+    text::NarrowGlyph n = text::Cp437ToNarrow(byte);
     narrowGlyphs_[b] = n.lineDrawing ? NCURSES_ACS(n.ch) : static_cast<chtype>(n.ch);
   }
 }

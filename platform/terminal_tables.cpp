@@ -1,6 +1,6 @@
 #include "platform/terminal_tables.h"
 
-#include "core/files/cp437.h"
+#include "core/text/cp437.h"
 
 namespace platform {
 
@@ -144,7 +144,7 @@ std::optional<std::uint8_t> DosByteForChar(char32_t ch) {
   if (ch < 0x80) return static_cast<std::uint8_t>(ch);
   // The glyphs of bytes below 80h are no keys: a typed heart must not
   // arrive as Ctrl+C.
-  std::optional<std::uint8_t> byte = UnicodeToCp437(ch);
+  std::optional<std::uint8_t> byte = text::UnicodeToCp437(ch);
   if (byte && *byte >= 0x80) return byte;
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "core/files/dos_names.h"
 #include "core/files/list_format.h"
 #include "core/image/findings.h"
+#include "core/text/ascii.h"
 #include "tool/command.h"
 #include "tool/messages.h"
 #include "tool/tool_args.h"
@@ -51,7 +52,7 @@ std::string Notes() {
 
 // "dir/plan.csv" gives "dir/plan.km3"; another name gets ".km3" added.
 std::string DefaultListName(const std::string& csv) {
-  const bool csvName = EndsWithIgnoringCase(BaseOf(csv), ".csv");
+  const bool csvName = text::EndsWithIgnoringCase(BaseOf(csv), ".csv");
   return (csvName ? csv.substr(0, csv.size() - 4) : csv) + ".km3";
 }
 

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/files/cp437.h"
 #include "core/files/dos_names.h"
 #include "core/print/printed_list.h"
 #include "core/print/printout_pages.h"
+#include "core/text/cp437.h"
+#include "core/text/utf8.h"
 #include "platform/host.h"
 #include "platform/print_module.h"
 #include "platform/printer.h"
@@ -90,9 +91,9 @@ bool FieldText(const std::string& option, const std::string& value, bool project
   for (std::size_t i = 0; i < value.size();) {
     const std::size_t start = i;
     std::size_t size = 1;
-    const std::optional<char32_t> c = platform::DecodeUtf8(value, i, size);
+    const std::optional<char32_t> c = text::DecodeUtf8(value, i, size);
     i += size;
-    std::optional<std::uint8_t> byte = c ? platform::UnicodeToCp437(*c) : std::nullopt;
+    std::optional<std::uint8_t> byte = c ? text::UnicodeToCp437(*c) : std::nullopt;
     const std::uint8_t ch = byte ? Capital(*byte) : 0;
     const bool digit = ch >= '0' && ch <= '9';
     const bool allowed =
@@ -108,7 +109,7 @@ bool FieldText(const std::string& option, const std::string& value, bool project
   if (out.size() > length) {
     out.resize(length);
     warnings.push_back("--" + option + " ingekort tot " + std::to_string(length) +
-                       " tekens: " + Cp437TextToUtf8(out));
+                       " tekens: " + text::Cp437TextToUtf8(out));
   }
   return true;
 }

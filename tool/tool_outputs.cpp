@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "core/files/safe_file.h"
+#include "core/text/ascii.h"
 #include "tool/messages.h"
 
 namespace {
@@ -163,6 +164,6 @@ bool DistinctOutputs(const std::vector<std::string>& outputs,
 
 std::string ListBaseName(const std::string& path) {
   std::string base = BaseOf(path);
-  if (base.size() > 4 && EndsWithIgnoringCase(base, ".km3")) base.resize(base.size() - 4);
+  if (base.size() > 4 && text::EndsWithIgnoringCase(base, ".km3")) base.resize(base.size() - 4);
   return base;
 }

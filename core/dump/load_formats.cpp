@@ -63,6 +63,7 @@
 #include <srecord/output/file/wilson.h>
 
 #include "core/files/dos_names.h"
+#include "core/text/ascii.h"
 
 // Debian's package of the library holds the Motorola reader and writer but
 // not their headers; these are the members of them that are called here.
@@ -103,12 +104,12 @@ srecord::output::pointer WriteSpasm(const std::string& name) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return SameIgnoringCase(text.substr(0, prefix.size()), prefix);
+  return text::SameIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 // A record count (S5, S6) or a termination record (S7-S9).
 bool MotorolaEnds(std::string_view last, std::string_view) {
-  return last.size() >= 2 && AsciiUpper(last[0]) == 'S' && last[1] >= '5' && last[1] <= '9';
+  return last.size() >= 2 && text::AsciiUpper(last[0]) == 'S' && last[1] >= '5' && last[1] <= '9';
 }
 // The termination record's count is 00.
 bool TektronixEnds(std::string_view last, std::string_view) {

@@ -1,11 +1,11 @@
 #include "core/exchange/chirp_csv.h"
 
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <map>
 
 #include "core/freq/freq_text.h"
+#include "core/text/ascii.h"
 
 namespace {
 
@@ -16,11 +16,8 @@ const std::array<const char*, 18> ChirpColumns{
     "rToneFreq", "cToneFreq", "DtcsCode",  "DtcsPolarity", "Mode",     "TStep",
     "Skip",      "Comment",   "URCALL",    "RPT1CALL",     "RPT2CALL", "DVCODE"};
 
-std::string Lower(std::string_view text) {
-  std::string lower(Trimmed(text));
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+// A cell as a column name or a keyword: trimmed, in lower case.
+std::string Lower(std::string_view cell) { return text::AsciiLowered(Trimmed(cell)); }
 
 // Where each of CHIRP's columns stands in this file, -1 when absent; every
 // other column counts as one the radio does not hold.

@@ -1,23 +1,18 @@
 #include "core/exchange/csv_list.h"
 
 #include <array>
-#include <cctype>
 #include <memory>
 #include <utility>
 
 #include "core/exchange/chirp_csv.h"
+#include "core/text/ascii.h"
 
 namespace {
 
 const std::array<const char*, 3> PlainColumns{"kanaal", "zenden", "ontvangen"};
 
 bool SameName(std::string_view cell, std::string_view name) {
-  cell = Trimmed(cell);
-  if (cell.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(cell[i])) != name[i]) return false;
-  }
-  return true;
+  return text::SameIgnoringCase(Trimmed(cell), name);
 }
 
 bool IsPlainHeader(const std::vector<std::string>& header) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/files/cp437.h"
+#include "core/text/ascii.h"
+#include "core/text/cp437.h"
+#include "core/text/utf8.h"
 
 namespace {
 
@@ -49,17 +51,6 @@ std::optional<std::string> Choose(const std::string& prefix, const std::vector<s
 
 }  // namespace
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
-
-bool EndsWithIgnoringCase(std::string_view name, std::string_view tail) {
-  return name.size() >= tail.size() &&
-         SameIgnoringCase(name.substr(name.size() - tail.size()), tail);
-}
-
 std::string DiskName(std::string_view shown) {
   std::string disk;
   for (const char ch : shown) {
@@ -67,7 +58,7 @@ std::string DiskName(std::string_view shown) {
     if (byte < 0x80)
       disk.push_back(ch);
     else
-      platform::AppendUtf8(disk, platform::Cp437ToUnicode(byte));
+      text::AppendUtf8(disk, text::Cp437ToUnicode(byte));
   }
   return disk;
 }
@@ -76,12 +67,12 @@ std::string ShownName(std::string_view disk) {
   std::string shown;
   for (std::size_t at = 0; at < disk.size();) {
     std::size_t length = 1;
-    const std::optional<char32_t> c = platform::DecodeUtf8(disk, at, length);
+    const std::optional<char32_t> c = text::DecodeUtf8(disk, at, length);
     at += length;
     // The glyphs of the control bytes were never characters of a name, nor
     // can they be typed.
     std::optional<std::uint8_t> byte;
-    if (c) byte = platform::UnicodeToCp437(*c);
+    if (c) byte = text::UnicodeToCp437(*c);
     shown.push_back(byte && *byte >= 0x20 && *byte != 0x7F ? static_cast<char>(*byte)
                                                            : NameStandIn);
   }
@@ -96,7 +87,7 @@ namespace {
 std::uint64_t FoldedHash(std::string_view shown) {
   std::uint64_t hash = 14695981039346656037ull;
   for (const char c : shown) {
-    hash ^= static_cast<std::uint8_t>(AsciiLower(c));
+    hash ^= static_cast<std::uint8_t>(text::AsciiLower(c));
     hash *= 1099511628211ull;
   }
   return hash;
@@ -106,7 +97,7 @@ std::uint64_t LookupHash(std::string_view disk) {
   std::uint64_t hash = 14695981039346656037ull;
   for (const char c : disk) {
     if (c < 0x20 || c >= 0x7F) return FoldedHash(ShownName(disk));
-    hash ^= static_cast<std::uint8_t>(AsciiLower(c));
+    hash ^= static_cast<std::uint8_t>(text::AsciiLower(c));
     hash *= 1099511628211ull;
   }
   return hash;  // shows as it is
@@ -162,7 +153,7 @@ FolderIndex::Matches FolderIndex::Lookup(const std::string& dir, std::string_vie
        at != folder->byKey.end() && at->first == hash; ++at) {
     const std::string& name = folder->names[at->second];
     const std::string view = ShownName(name);
-    if (!SameIgnoringCase(view, shown)) continue;  // another key of the same hash
+    if (!text::SameIgnoringCase(view, shown)) continue;  // another key of the same hash
     (DiskName(view) == name ? matches.exact : matches.standIns).push_back(name);
   }
   std::sort(matches.exact.begin(), matches.exact.end());
@@ -210,9 +201,9 @@ std::optional<std::string> FindEntry(const std::string& prefix, std::string_view
       if (name == "." || name == "..") continue;
       // Most names are plain ASCII and show as they are: no code page needed
       // to tell that they differ.
-      if (ShowsAsItIs(name) && !SameIgnoringCase(name, shown)) continue;
+      if (ShowsAsItIs(name) && !text::SameIgnoringCase(name, shown)) continue;
       const std::string view = ShownName(name);
-      if (!SameIgnoringCase(view, shown) || !Fits(prefix + name, kind)) continue;
+      if (!text::SameIgnoringCase(view, shown) || !Fits(prefix + name, kind)) continue;
       (DiskName(view) == name ? matches : standIns).push_back(name);
     }
     closedir(dir);
@@ -273,11 +264,11 @@ std::vector<std::string> ListFileNames() {
   if (dir == nullptr) return names;
   while (const dirent* entry = readdir(dir)) {
     std::string name = ShownName(entry->d_name);
-    if (name.front() == '.' || !EndsWithIgnoringCase(name, kExtension) ||
+    if (name.front() == '.' || !text::EndsWithIgnoringCase(name, kExtension) ||
         !IsOrdinaryFile(entry->d_name))
       continue;
     name.resize(name.size() - kExtension.size());
-    for (char& c : name) c = AsciiUpper(c);
+    for (char& c : name) c = text::AsciiUpper(c);
     names.push_back(name);
   }
   closedir(dir);

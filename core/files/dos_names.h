@@ -16,20 +16,6 @@
 // (or of a byte that is not UTF-8).
 constexpr char NameStandIn = '?';
 
-// DOS folded the case of names for the letters A-Z alone: a code-page
-// letter such as 0x84 keeps its case, whatever the locale.
-constexpr char AsciiUpper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-constexpr char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether two names are the same, the case of their letters aside.
-bool SameIgnoringCase(std::string_view a, std::string_view b);
-// Whether name ends in tail (such as ".km3"), the case of its letters aside.
-bool EndsWithIgnoringCase(std::string_view name, std::string_view tail);
-
 // A code-page name as it goes to disk: each character in UTF-8.
 std::string DiskName(std::string_view shown);
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/files/dos_names.h"
+#include "core/text/ascii.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int TestFileIndexFor(const Real6& f) {
 
 bool IsTestChannelFileName(std::string_view name) {
   return std::any_of(std::begin(TestFileNames), std::end(TestFileNames),
-                     [&](const char* file) { return SameIgnoringCase(name, file); });
+                     [&](const char* file) { return text::SameIgnoringCase(name, file); });
 }
 
 int LowestUsedChannel(const ChannelTableRecord& table, bool receive) {

@@ -1,11 +1,12 @@
 #include "core/print/printout_pages.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 
-#include "core/files/cp437.h"
+#include "core/text/ascii.h"
+#include "core/text/cp437.h"
+#include "core/text/utf8.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<std::string> PageLines(std::string_view page, int& columns) {
     }
     // A blank stands for 0 as the screen shows it; the rest are glyphs.
     const auto byte = static_cast<std::uint8_t>(ch);
-    platform::AppendUtf8(line, byte == 0 ? U' ' : platform::Cp437ToUnicode(byte));
+    text::AppendUtf8(line, byte == 0 ? U' ' : text::Cp437ToUnicode(byte));
     ++width;
     open = true;
   }
@@ -40,12 +41,6 @@ std::vector<std::string> PageLines(std::string_view page, int& columns) {
     columns = std::max(columns, width);
   }
   return lines;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::optional<double> Number(std::string_view text) {
@@ -108,16 +103,9 @@ PrintoutPages SplitPrintout(std::string_view bytes) {
   return out;
 }
 
-std::string Cp437TextToUtf8(std::string_view text) {
-  std::string out;
-  for (char ch : text)
-    platform::AppendUtf8(out, platform::Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
-  return out;
-}
-
 std::optional<PaperSize> PaperFromName(std::string_view name) {
   if (auto size = SelfDescribed(name)) return size;
-  const std::string lower = Lower(name);
+  const std::string lower = text::AsciiLowered(name);
   for (const NamedPaper& paper : kNamed)
     if (lower == paper.name) return paper.size;
   return std::nullopt;

@@ -20,9 +20,6 @@ struct PrintoutPages {
 // form feed and line end give no empty sheet.
 PrintoutPages SplitPrintout(std::string_view bytes);
 
-// Code page 437 text (a typed name) in UTF-8.
-std::string Cp437TextToUtf8(std::string_view text);
-
 struct PaperSize {
   double widthPt;
   double heightPt;

@@ -199,25 +199,6 @@ TEST_F(DosNamesTest, AnyEntryTakesAName) {
   EXPECT_EQ(FindEntry("", "HERSTEL1.km3", EntryKind::Folder), std::nullopt);
 }
 
-// Only A-Z change case: a code-page letter such as 0x84 (a umlaut) or 0x8E
-// (its capital) keeps its own.
-TEST(DosNames, CaseOfAsciiLettersAlone) {
-  const struct {
-    char lower;
-    char upper;
-  } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'m', 'M'}, {'0', '0'},       {'.', '.'},      {'@', '@'},
-               {'[', '['}, {'`', '`'}, {'{', '{'}, {'\x84', '\x84'}, {'\x8E', '\x8E'}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(AsciiUpper(c.lower), c.upper) << c.lower;
-    EXPECT_EQ(AsciiLower(c.upper), c.lower) << c.upper;
-  }
-  EXPECT_TRUE(EndsWithIgnoringCase("lijst.KM3", ".km3"));
-  EXPECT_TRUE(EndsWithIgnoringCase(".Km3", ".km3"));
-  EXPECT_FALSE(EndsWithIgnoringCase("km3", ".km3"));
-  EXPECT_FALSE(EndsWithIgnoringCase("lijst.km3.bak", ".km3"));
-  EXPECT_FALSE(EndsWithIgnoringCase("lijst\x8E.km3", "lijst\x84.km3"));
-}
-
 // The load screen's listing: ordinary, visible list files in capitals and
 // in order; folders, hidden files and other extensions are left out.
 TEST_F(DosNamesTest, ListFilesOfTheCurrentDirectory) {

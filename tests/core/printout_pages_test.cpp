@@ -39,7 +39,6 @@ TEST(SplitPrintout, CodePage437InUnicodeAndColumnsByCharacter) {
   EXPECT_EQ(split.pages[0][0], "\u00c9\u00c4\u00df x");
   EXPECT_EQ(split.columns, 5);
   EXPECT_EQ(split.rows, 1);
-  EXPECT_EQ(Cp437TextToUtf8("M\x9aLLER"), "M\u00dcLLER");
 }
 
 struct PaperCase {

@@ -7,81 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/cp437.h"
 #include "platform/terminal_tables.h"
 
 namespace {
 
 using platform::CellStyle;
 using platform::ColourMode;
-
-// The character chart of code page 437, written out as glyphs: 01h-1Fh,
-// 20h-7Eh are ASCII, then 80h-FFh.
-constexpr std::u32string_view kChartLow = U"☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
-constexpr std::u32string_view kChartHigh =
-    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ"
-    U"áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-
-TEST(Cp437, EveryByteShowsItsChartGlyph) {
-  ASSERT_EQ(kChartLow.size(), 31u);
-  ASSERT_EQ(kChartHigh.size(), 128u);
-  EXPECT_EQ(platform::Cp437ToUnicode(0x00), U' ');
-  for (int b = 0x01; b < 0x20; ++b)
-    EXPECT_EQ(platform::Cp437ToUnicode(static_cast<std::uint8_t>(b)), kChartLow[b - 1]) << b;
-  for (int b = 0x20; b < 0x7F; ++b)
-    EXPECT_EQ(platform::Cp437ToUnicode(static_cast<std::uint8_t>(b)), static_cast<char32_t>(b));
-  EXPECT_EQ(platform::Cp437ToUnicode(0x7F), U'\u2302');
-  for (int b = 0x80; b < 0x100; ++b)
-    EXPECT_EQ(platform::Cp437ToUnicode(static_cast<std::uint8_t>(b)), kChartHigh[b - 0x80]) << b;
-}
-
-TEST(Cp437, UnicodeLeadsBackToTheByte) {
-  for (int b = 0x01; b < 0x100; ++b) {
-    auto byte = static_cast<std::uint8_t>(b);
-    EXPECT_EQ(platform::UnicodeToCp437(platform::Cp437ToUnicode(byte)), byte) << b;
-  }
-  struct Case {
-    char32_t unicode;
-    std::optional<std::uint8_t> byte;
-  };
-  const Case cases[] = {
-      {U' ', 0x20},      {U'\u03B2', 0xE1},    {U'\u03BC', 0xE6},
-      {U'\u2126', 0xEA}, {U'€', std::nullopt}, {U'\u00C0', std::nullopt},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(platform::UnicodeToCp437(c.unicode), c.byte) << static_cast<unsigned>(c.unicode);
-}
-
-TEST(Cp437, NarrowGlyphsArePrintableAsciiOrLineDrawing) {
-  const std::string_view acsLetters = "`afghijklmnopqrstuvwxyz{|}~+,-.0";
-  for (int b = 0; b < 0x100; ++b) {
-    platform::NarrowGlyph g = platform::Cp437ToNarrow(static_cast<std::uint8_t>(b));
-    if (g.lineDrawing)
-      EXPECT_NE(acsLetters.find(g.ch), std::string_view::npos) << b;
-    else
-      EXPECT_TRUE(g.ch >= 0x20 && g.ch < 0x7F) << b;
-  }
-  // The frame characters and a few stand-ins.
-  struct Case {
-    std::uint8_t byte;
-    bool lineDrawing;
-    char ch;
-  };
-  const Case cases[] = {
-      {0xC9, true, 'l'},  {0xBB, true, 'k'},  {0xC8, true, 'm'},  {0xBC, true, 'j'},
-      {0xCD, true, 'q'},  {0xBA, true, 'x'},  {0xCC, true, 't'},  {0xB9, true, 'u'},
-      {0xC5, true, 'n'},  {0xDB, true, '0'},  {0xB1, true, 'a'},  {0xF8, true, 'f'},
-      {'A', false, 'A'},  {0x82, false, 'e'}, {0x9A, false, 'U'}, {0x00, false, ' '},
-      {0x7F, false, '^'}, {0xFF, false, ' '},
-  };
-  for (const Case& c : cases) {
-    platform::NarrowGlyph g = platform::Cp437ToNarrow(c.byte);
-    EXPECT_EQ(g.lineDrawing, c.lineDrawing) << int{c.byte};
-    EXPECT_EQ(g.ch, c.ch) << int{c.byte};
-  }
-}
 
 TEST(TerminalKeys, TypedCharactersBecomeDosBytes) {
   struct Case {

@@ -1,11 +1,13 @@
-#include "core/files/cp437.h"
+#include "core/text/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "core/text/utf8.h"
+
+namespace text {
 
 namespace {
 
@@ -86,54 +88,6 @@ char32_t Cp437ToUnicode(std::uint8_t ch) {
   return kHigh[ch - 0x80];
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The character at text[at] and its length in bytes; nothing for a byte that
-// does not begin a well-formed sequence (overlong forms and surrogates
-// included).
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-  const std::uint8_t lead = byte(0);
-  length = 1;
-  if (lead < 0x80) return lead;
-  std::size_t count;
-  char32_t c;
-  char32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    count = 2, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    count = 3, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    count = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + count > text.size()) return std::nullopt;
-  for (std::size_t i = 1; i < count; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (byte(i) & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  length = count;
-  return c;
-}
-
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
   // Every name of a directory goes through here, character by character:
   // the table is turned round once and searched by halves.
@@ -162,6 +116,12 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t ch) {
   return found->byte;
 }
 
+std::string Cp437TextToUtf8(std::string_view cp437) {
+  std::string out;
+  for (char ch : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
+  return out;
+}
+
 NarrowGlyph Cp437ToNarrow(std::uint8_t ch) {
   char acs = ' ';
   char ascii = static_cast<char>(ch);
@@ -178,4 +138,4 @@ NarrowGlyph Cp437ToNarrow(std::uint8_t ch) {
   return {false, ascii};
 }
 
-}  // namespace platform
+}  // namespace text

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace text {
 
 // The glyph the PC showed for a byte. 0x01-0x1F and 0x7F are the symbols of
 // the character ROM, not control characters; 0x00 shows blank, like 0x20.
@@ -17,13 +17,8 @@ char32_t Cp437ToUnicode(std::uint8_t ch);
 // The byte of a Unicode character in code page 437; nothing when it has none.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
 
-// A character appended to UTF-8 text.
-void AppendUtf8(std::string& out, char32_t c);
-
-// The character at text[at] and its length in bytes; nothing (length 1) for
-// a byte that does not begin a well-formed sequence (overlong forms and
-// surrogates included).
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t at, std::size_t& length);
+// Code page 437 text (a typed name) in UTF-8.
+std::string Cp437TextToUtf8(std::string_view cp437);
 
 // How a byte is drawn without Unicode: either a letter of the VT100
 // alternate character set (curses' ACS, e.g. 'l' for the top-left corner)
@@ -34,4 +29,4 @@ struct NarrowGlyph {
 };
 NarrowGlyph Cp437ToNarrow(std::uint8_t ch);
 
-}  // namespace platform
+}  // namespace text
