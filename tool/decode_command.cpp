@@ -96,7 +96,12 @@ std::string FindingText(const DecodeFinding& f) {
 std::string DirectionText(const DirectionDecode& d, const char* one, const char* many) {
   std::string text = CountText(d.used, one, many);
   if (d.used == 0) return text;
-  return text + (d.band ? " in " + BandText(BandTable[*d.band]) : " in meer dan een band");
+  if (d.band) return text + " in " + BandText(BandTable[*d.band]);
+  if (d.alike.empty()) return text + " in meer dan een band";
+  // Each of the bands holds them all, the same frequencies in each.
+  for (std::size_t i = 0; i < d.alike.size(); ++i)
+    text += (i == 0 ? " in " : " of ") + BandText(BandTable[d.alike[i]]);
+  return text;
 }
 
 // A test-channel file holds its pairs and nothing more: F5 packs test slots
@@ -218,9 +223,18 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
   if (!ReadDumpFile(path, format.value_or(""), dump)) return ExitNotDone;
   const DecodeOutcome outcome = DecodeEpromImage(dump.image, transmitBand);
   if (!outcome.decoded) {
-    Report(path, "de " + outcome.unsettled +
-                     " passen in 405-440 MHz en in 440-470 MHz; kies met --zend-band=405-440 "
-                     "of --zend-band=440-470");
+    std::string bands;
+    for (std::size_t i = 0; i < outcome.unsettledBands.size(); ++i)
+      bands += (i == 0 ? "" : " en in ") + BandText(BandTable[outcome.unsettledBands[i]]);
+    // --zend-band settles transmit words only: for receive no option can.
+    if (outcome.unsettledReceive) {
+      Report(path, "de " + outcome.unsettled + " passen in " + bands +
+                       ", in elk als een andere frequentie, en niets bepaalt welke band; "
+                       "niets geschreven");
+      return ExitNotDone;
+    }
+    Report(path, "de " + outcome.unsettled + " passen in " + bands +
+                     "; kies met --zend-band=405-440 of --zend-band=440-470");
     return ExitFindings;
   }
   const DecodedImage& d = *outcome.decoded;

@@ -206,7 +206,21 @@ struct DirectionChoice {
   std::optional<int> named;
   DirectionDecode summary;
   bool settled = true;
+  std::vector<int> apart;  // unsettled: the bands between which it could not choose
 };
+
+// Whether each of the bands gives every slot the same text.
+bool SameTextInEach(const std::array<SlotDecode, ChannelCount>& slots,
+                    const std::vector<int>& bands) {
+  return std::all_of(slots.begin(), slots.end(), [&](const SlotDecode& s) {
+    if (s.kind != SlotKind::Decoded) return true;
+    const SlotFrequency* first = ChooseFrequency(s, {bands[0]});
+    return std::all_of(bands.begin() + 1, bands.end(), [&](int b) {
+      const SlotFrequency* other = ChooseFrequency(s, {b});
+      return first && other && first->text == other->text;
+    });
+  });
+}
 
 // All slots of a direction take one band: the one that holds them all, or
 // the forced one; where two hold them all, the first of tieBreaks that is
@@ -248,8 +262,15 @@ DirectionChoice ChooseDirection(const std::array<SlotDecode, ChannelCount>& slot
       }
     }
     if (!band) {
-      choice.settled = false;
-      return choice;
+      // Nothing settles which band, but where each gives every channel the
+      // same text (440 MHz lies in two) there is nothing to settle.
+      if (!SameTextInEach(slots, holding)) {
+        choice.settled = false;
+        choice.apart = holding;
+        return choice;
+      }
+      choice.summary.alike = holding;
+      band = holding[0];
     }
   }
   std::vector<int> preferred;
@@ -261,13 +282,19 @@ DirectionChoice ChooseDirection(const std::array<SlotDecode, ChannelCount>& slot
     const SlotFrequency* f = ChooseFrequency(slots[n], preferred);
     if (!f) {
       choice.settled = false;
+      for (const SlotFrequency& reading : slots[n].found)
+        if (reading.band >= 0) choice.apart.push_back(reading.band);
+      std::sort(choice.apart.begin(), choice.apart.end());
+      choice.apart.erase(std::unique(choice.apart.begin(), choice.apart.end()), choice.apart.end());
       return choice;
     }
     choice.chosen[n] = f;
     ++choice.summary.used;
     if (!band || !InBand(*f, *band)) oneBand = false;
   }
-  if (choice.summary.used > 0 && oneBand) choice.summary.band = band;
+  // Bands alike settle nothing for the other parts of the image.
+  if (choice.summary.used > 0 && oneBand && choice.summary.alike.empty())
+    choice.summary.band = band;
   return choice;
 }
 
@@ -402,6 +429,8 @@ DecodeOutcome DecodeEpromImage(const EpromBytes& image, std::optional<int> trans
   const DirectionChoice tx = ChooseDirection(txSlots, transmitBand, txTies);
   if (!rx.settled || !tx.settled) {
     outcome.unsettled = rx.settled ? "zendkanalen" : "ontvangkanalen";
+    outcome.unsettledReceive = !rx.settled;
+    outcome.unsettledBands = rx.settled ? tx.apart : rx.apart;
     return outcome;
   }
   // The test files were chosen by the range of the list's channels, so the
@@ -415,6 +444,8 @@ DecodeOutcome DecodeEpromImage(const EpromBytes& image, std::optional<int> trans
   const DirectionChoice testTx = ChooseDirection(testTxSlots, std::nullopt, testTxTies);
   if (!testRx.settled || !testTx.settled) {
     outcome.unsettled = testRx.settled ? "zend-testkanalen" : "ontvang-testkanalen";
+    outcome.unsettledReceive = !testRx.settled;
+    outcome.unsettledBands = testRx.settled ? testTx.apart : testRx.apart;
     return outcome;
   }
 

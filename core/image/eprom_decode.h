@@ -76,6 +76,9 @@ struct DecodeFinding {
 struct DirectionDecode {
   int used = 0;             // slots with a frequency
   std::optional<int> band;  // index into BandTable of the band that holds them all
+  // Where two or more bands hold them all with the same texts (440 MHz lies
+  // in two) and nothing settles which: those bands, and band stays empty.
+  std::vector<int> alike;
 };
 
 struct DecodedImage {
@@ -87,9 +90,12 @@ struct DecodedImage {
 
 struct DecodeOutcome {
   std::optional<DecodedImage> decoded;
-  // When empty: the transmit words fit both UHF bands and nothing settles
-  // which; names the channels' part ("zendkanalen" or "zend-testkanalen").
+  // When empty: the words of a part read as other frequencies in each of two
+  // bands and nothing settles which; names the part ("zendkanalen",
+  // "ontvangkanalen", "zend-testkanalen" or "ontvang-testkanalen").
   std::string unsettled;
+  bool unsettledReceive = false;    // a receive part: the transmit band named cannot settle it
+  std::vector<int> unsettledBands;  // the bands, as indexes into BandTable
 };
 
 // transmitBand: 2 or 3, the index of 405-440 or 440-470 in BandTable, the

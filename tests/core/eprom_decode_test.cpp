@@ -197,6 +197,49 @@ TEST(DecodeEpromImage, ChoosesTheTransmitBand) {
   }
 }
 
+// 440 MHz lies in 405-440 and in 440-470 and reads the same in each: a
+// direction of such channels is taken as it is, both bands named, and
+// settles no other part; where the bands give other texts nothing changes.
+TEST(DecodeEpromImage, ChannelsOnTheEdgeOfTwoBands) {
+  struct Case {
+    const char* name;
+    ChannelTableRecord table;
+    std::optional<int> option;
+    std::string unsettled;  // empty: decoded
+    std::vector<int> txAlike, rxAlike;
+  };
+  const std::vector<int> both = {2, 3};
+  const Case cases[] = {
+      {"receive 439.999 and 440", Table({}, {"439.999", "440"}), 2, "", {}, both},
+      {"receive 440 only", Table({"150"}, {"440", "440"}), {}, "", {}, both},
+      {"transmit 440 only", Table({"440"}, {}), {}, "", both, {}},
+      {"both directions at 440", Table({"440"}, {"440"}), {}, "", both, both},
+      {"receive 440 settles no transmit word", Table({"450"}, {"440"}), {}, "zendkanalen", {}, {}},
+      {"transmit 440 beside 450", Table({"440", "450"}, {}), {}, "zendkanalen", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image = ImageOf(c.table);
+    const DecodeOutcome out = DecodeEpromImage(image, c.option);
+    EXPECT_EQ(out.unsettled, c.unsettled);
+    if (!c.unsettled.empty()) {
+      EXPECT_FALSE(out.decoded);
+      EXPECT_FALSE(out.unsettledReceive);
+      EXPECT_EQ(out.unsettledBands, both);
+      continue;
+    }
+    ASSERT_TRUE(out.decoded);
+    EXPECT_TRUE(out.decoded->list.TxFreq == c.table.TxFreq);
+    EXPECT_EQ(out.decoded->transmit.alike, c.txAlike);
+    EXPECT_EQ(out.decoded->receive.alike, c.rxAlike);
+    if (!c.rxAlike.empty()) {
+      EXPECT_FALSE(out.decoded->receive.band);
+    }
+    const Image again = ImageOf(out.decoded->list);
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x800, again.begin()));
+  }
+}
+
 // Erased, undecodable and out-of-band slots are reported in channel order;
 // the list keeps the others.
 TEST(DecodeEpromImage, ReportsSlotsItCannotTakeWhole) {

@@ -317,6 +317,17 @@ class WordsAndBands(DecodeCase):
         self.assertIn("2 zendkanalen in 405-440 MHz", lines[0])
         self.assertEqual(self.read("back.km3"), self.read("list.km3"))
 
+    def test_channels_on_the_edge_of_two_bands(self):
+        # 439.999 picks 405-440, then 440 on its edge: 440 reads the same in
+        # either band, so there is nothing to ask.
+        self.write("list.km3", list_bytes({0: ("0", "439.999"), 1: ("0", "440")}))
+        image = self.image_of("list.km3")
+        result = self.run_tool("decode", "list.km3.bin", "--zend-band=405-440", "-o", "back.km3")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("0 zendkanalen, 2 ontvangkanalen in 405-440 MHz of 440-470 MHz",
+                      result.stderr.decode().splitlines()[0])
+        self.assertEqual(self.image_of("back.km3"), image)
+
 
 class StandardInput(DecodeCase):
     def run_with_input(self, data, *args):
