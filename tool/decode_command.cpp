@@ -97,6 +97,7 @@ std::string DirectionText(const DirectionDecode& d, const char* one, const char*
   std::string text = CountText(d.used, one, many);
   if (d.used == 0) return text;
   if (d.band) return text + " in " + BandText(BandTable[*d.band]);
+  if (d.outside == d.used) return text + " buiten elke band";
   if (d.alike.empty()) return text + " in meer dan een band";
   // Each of the bands holds them all, the same frequencies in each.
   for (std::size_t i = 0; i < d.alike.size(); ++i)
@@ -134,8 +135,8 @@ TestFilePairs ReadTestFilesHere(FolderIndex& folders) {
 }
 
 // Which of them gives the dump's test slots of one direction, as F5 packs
-// them.
-std::string MatchingTestFile(const TestFilePairs& files, const EpromBytes& dump, bool receive) {
+// them: an index into TestFileNames, -1 for none.
+int MatchingTestFile(const TestFilePairs& files, const EpromBytes& dump, bool receive) {
   const int from = 0x1000 + (receive ? 0x400 : 0);
   // F5 packs a slot for every pair of the file and leaves the rest erased:
   // only a file of as many pairs as the slots in use can match.
@@ -150,28 +151,55 @@ std::string MatchingTestFile(const TestFilePairs& files, const EpromBytes& dump,
     EpromBytes packed = ErasedEprom();
     PackTestChannels(packed, *files[i], receive);
     if (std::equal(packed.begin() + from, packed.begin() + from + 0x400, dump.begin() + from))
-      return TestFileNames[i];
+      return i;
   }
-  return {};
+  return -1;
 }
 
-void ReportTestArea(const std::string& path, const EpromDump& dump, const DecodedImage& d,
-                    FolderIndex& folders) {
+// The test-channel files of the current directory that the dump's test
+// slots were packed from, looked up only where it has test slots.
+std::array<int, 2> MatchingTestFiles(const EpromBytes& dump, FolderIndex& folders) {
+  std::array<int, 2> match = {-1, -1};
+  if (std::all_of(dump.begin() + 0x1000, dump.begin() + 0x1800,
+                  [](std::uint8_t b) { return b == 0xFF; }))
+    return match;
+  const TestFilePairs files = ReadTestFilesHere(folders);
+  for (const bool receive : {false, true}) match[receive] = MatchingTestFile(files, dump, receive);
+  return match;
+}
+
+// False where the list would make F5 take another test-channel file than
+// the dump's: a channel without a synthesizer setting (eight 00h, as an
+// empty one) or a main divider that ran over can have come first.
+bool ReportTestArea(const std::string& path, const DecodedImage& d,
+                    const std::array<int, 2>& match) {
   if (d.testPairs.empty()) {
     Report(path, "geen testkanalen");
-    return;
+    return true;
   }
   Report(path, CountText(static_cast<long long>(d.testPairs.size()), "testkanaalpaar",
                          "testkanaalparen") +
                    ": " + DirectionText(d.testTransmit, "zenden", "zenden") + ", " +
                    DirectionText(d.testReceive, "ontvangen", "ontvangen"));
-  const TestFilePairs files = ReadTestFilesHere(folders);
+  bool same = true;
   for (const bool receive : {false, true}) {
-    const std::string match = MatchingTestFile(files, dump.image, receive);
-    Report(path, std::string("testkanalen ") + DirectionName(receive) + ": " +
-                     (match.empty() ? "geen testkanaalbestand in de huidige map past"
-                                    : "gelijk aan " + match));
+    const int file = match[receive];
+    std::string text = std::string("testkanalen ") + DirectionName(receive) + ": ";
+    if (file < 0) {
+      text += "geen testkanaalbestand in de huidige map past";
+    } else {
+      text += std::string("gelijk aan ") + TestFileNames[file];
+      const int needed = NeededTestFile(d.list, receive);
+      if (needed != file && (receive ? d.testReceive : d.testTransmit).used > 0) {
+        text += needed < 0 ? std::string(", maar de lijst heeft geen kanaal dat het kiest")
+                           : std::string(", maar de lijst kiest ") + TestFileNames[needed];
+        text += ": hex maakt er een ander EPROM van";
+        same = false;
+      }
+    }
+    Report(path, text);
   }
+  return same;
 }
 
 // Without -o the channels go to standard output as text.
@@ -221,7 +249,11 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
     return ExitNotDone;
   EpromDump dump;
   if (!ReadDumpFile(path, format.value_or(""), dump)) return ExitNotDone;
-  const DecodeOutcome outcome = DecodeEpromImage(dump.image, transmitBand);
+  const std::array<int, 2> testFiles = MatchingTestFiles(dump.image, folders);
+  TestFilesSeen seen;
+  if (testFiles[0] >= 0) seen.transmit = testFiles[0];
+  if (testFiles[1] >= 0) seen.receive = testFiles[1];
+  const DecodeOutcome outcome = DecodeEpromImage(dump.image, transmitBand, seen);
   if (!outcome.decoded) {
     std::string bands;
     for (std::size_t i = 0; i < outcome.unsettledBands.size(); ++i)
@@ -259,7 +291,7 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
     noted = true;
   }
   for (const DecodeFinding& finding : d.findings) Report(path, FindingText(finding));
-  ReportTestArea(path, dump, d, folders);
+  if (!ReportTestArea(path, d, testFiles)) noted = true;
   return noted ? ExitFindings : ExitClean;
 }
 

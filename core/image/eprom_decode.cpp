@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "core/freq/band_table.h"
@@ -30,7 +31,6 @@ int BandOfTenHz(std::int64_t tenHz) {
   }
   return -1;
 }
-int BandOf(std::int64_t quarterKhz) { return BandOfTenHz(quarterKhz * 25); }
 
 // The shortest decimal text in MHz of a multiple of 10 Hz: "150",
 // "145.5125", "150.01875".
@@ -149,7 +149,7 @@ struct OffsetRule {
 };
 
 constexpr std::int64_t Khz(std::int64_t khz) { return khz * kPerMhz / 1000; }
-constexpr std::int64_t kNoLimit = INT64_MIN / 2;
+constexpr std::int64_t kNoLimit = INT64_MIN / 64;  // still whole in 10 Hz
 
 // Transmit: X = f - 20 below 100, f + 20 between 100 and 200 and between 400
 // and 440, f - 20 from 440 on; receive: X = f + 21.4 below 100, f - 21.4
@@ -167,6 +167,12 @@ constexpr OffsetRule kRules[] = {
 bool RuleHolds(const OffsetRule& rule, std::int64_t f) {
   if (rule.lowIncluded ? f < rule.low : f <= rule.low) return false;
   return rule.high == 0 || f < rule.high;
+}
+
+// Whether the rule holds somewhere from low to high, both in 10 Hz.
+bool RuleReaches(const OffsetRule& rule, std::int64_t low, std::int64_t high) {
+  if (rule.lowIncluded ? high < rule.low * 25 : high <= rule.low * 25) return false;
+  return rule.high == 0 || low < rule.high * 25;
 }
 
 // The step in 250 Hz units that a reference divider stands for; 0 for none.
@@ -290,6 +296,7 @@ DirectionChoice ChooseDirection(const std::array<SlotDecode, ChannelCount>& slot
     }
     choice.chosen[n] = f;
     ++choice.summary.used;
+    if (f->band < 0) ++choice.summary.outside;
     if (!band || !InBand(*f, *band)) oneBand = false;
   }
   // Bands alike settle nothing for the other parts of the image.
@@ -337,7 +344,11 @@ Real6 ValueOf(const SlotFrequency* f) { return f ? f->value : Real6{}; }
 
 }  // namespace
 
-SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
+namespace {
+
+// everyOwn: every reading whose text F5 makes the slot's word of, in a band
+// or not; else the best kind there is.
+SlotDecode ReadSlot(const std::uint8_t* slot, bool receive, bool everyOwn) {
   if (std::all_of(slot, slot + kSlotSize, [](std::uint8_t b) { return b == 0x00; })) return {};
   if (std::all_of(slot, slot + kSlotSize, [](std::uint8_t b) { return b == 0xFF; })) {
     SlotDecode erased;
@@ -362,42 +373,107 @@ SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
                        (receive ? "840 of 672" : "125 of 100"));
   }
 
-  // Those in a band first: the ones outside count only where none is in a
-  // band, and checking a word is the costly part.
-  SlotDecode decoded;
-  decoded.kind = SlotKind::Decoded;
-  for (const bool inBand : {true, false}) {
-    for (const OffsetRule& rule : kRules) {
-      if (rule.receive != receive) continue;
-      const std::int64_t count = static_cast<std::int64_t>(mainDivider) * rule.modulus + swallow;
-      const std::int64_t f = count * step + rule.offset;
-      if (f == 0 || !RuleHolds(rule, f)) continue;
-      if ((f < Khz(300000)) != (rule.modulus != 128)) continue;
-      if ((BandOf(f) >= 0) != inBand) continue;
-      SlotFrequency found;
-      found.quarterKhz = f;
-      found.tunedText = ShortestText(f);
-      std::int64_t textTenHz = f * 25;
-      found.text =
-          TextForWord(f * 25, found.tunedText, step, receive, word, found.value, textTenHz);
-      if (found.text.empty()) {
-        // No text gives the word; the tuned frequency's gives one that
-        // tunes the same, if any does.
-        found.text = found.tunedText;
-        found.value = ParseFreq(found.text);
-        found.ownWord = false;
-        if (!GivesWord(found.value, receive, rule.modulus, refDivider, count)) continue;
-      }
-      found.band = BandOfTenHz(textTenHz);
-      found.tenHz = textTenHz;
-      if (std::any_of(decoded.found.begin(), decoded.found.end(),
-                      [&](const SlotFrequency& other) { return other.text == found.text; }))
-        continue;
-      decoded.found.push_back(found);
+  // Each rule's reading: the frequency the word tunes by it, and a text
+  // within half a step that F5 makes the word of. The text is what counts,
+  // so a tuned frequency just past the rule's edge (100 MHz for 99.999
+  // transmit) still has one.
+  const std::int64_t reach = step * 25 / 2;  // half a step, in 10 Hz
+  const auto read = [&](const OffsetRule& rule, std::optional<SlotFrequency>& out) {
+    const std::int64_t count = static_cast<std::int64_t>(mainDivider) * rule.modulus + swallow;
+    const std::int64_t f = count * step + rule.offset;
+    SlotFrequency found;
+    found.quarterKhz = f;
+    found.tunedText = ShortestText(f);
+    std::int64_t textTenHz = f * 25;
+    found.text = TextForWord(f * 25, found.tunedText, step, receive, word, found.value, textTenHz);
+    if (found.text.empty()) {
+      // No text gives the word; the tuned frequency's gives one that tunes
+      // the same, if any does.
+      if (f == 0 || !RuleHolds(rule, f)) return;
+      found.text = found.tunedText;
+      found.value = ParseFreq(found.text);
+      found.ownWord = false;
+      if (!GivesWord(found.value, receive, rule.modulus, refDivider, count)) return;
     }
-    if (!decoded.found.empty()) return decoded;
+    found.band = BandOfTenHz(textTenHz);
+    found.tenHz = textTenHz;
+    out = std::move(found);
+  };
+  // Which rules can give a text, and whether one lies near a band: those
+  // are read first, as checking a word is the costly part.
+  struct Reading {
+    const OffsetRule* rule;
+    bool nearBand;
+  };
+  std::vector<Reading> readings;
+  for (const OffsetRule& rule : kRules) {
+    if (rule.receive != receive) continue;
+    const std::int64_t f =
+        (static_cast<std::int64_t>(mainDivider) * rule.modulus + swallow) * step + rule.offset;
+    const std::int64_t low = f * 25 - reach, high = f * 25 + reach;  // 10 Hz
+    if (!RuleReaches(rule, low, high)) continue;
+    const std::int64_t mhz300 = 300 * kTenHzPerMhz;
+    if (rule.modulus == 128 ? high < mhz300 : low >= mhz300) continue;
+    readings.push_back({&rule, BandOfTenHz(low) >= 0 || BandOfTenHz(high) >= 0});
+  }
+
+  // A text whose own word is the slot's comes before any other, then one
+  // in a band.
+  std::vector<SlotFrequency> classes[4];  // own in a band, own, other in a band, other
+  const auto take = [&](bool nearBand) {
+    for (const Reading& r : readings) {
+      if (r.nearBand != nearBand) continue;
+      std::optional<SlotFrequency> found;
+      read(*r.rule, found);
+      if (!found) continue;
+      auto& group = classes[(found->ownWord ? 0 : 2) + (found->band >= 0 ? 0 : 1)];
+      if (std::none_of(group.begin(), group.end(),
+                       [&](const SlotFrequency& other) { return other.text == found->text; }))
+        group.push_back(std::move(*found));
+    }
+  };
+  take(true);
+  if (everyOwn || classes[0].empty()) take(false);
+  if (everyOwn) {
+    classes[0].insert(classes[0].end(), classes[1].begin(), classes[1].end());
+    classes[1].clear();
+    classes[2].clear();
+    classes[3].clear();
+  }
+  for (auto& group : classes) {
+    if (group.empty()) continue;
+    SlotDecode decoded;
+    decoded.kind = SlotKind::Decoded;
+    decoded.found = std::move(group);
+    return decoded;
   }
   return Undecodable("geen frequentie geeft dit woord");
+}
+
+// F5 picks the test-channel file by the range of a direction's lowest used
+// channel: where the dump's test slots show which file it took, that
+// channel's reading is one in that range, if the word has one.
+void SettleByTestFile(std::array<SlotDecode, ChannelCount>& slots, const EpromBytes& image,
+                      int base, bool receive, int file) {
+  for (int n = 0; n < ChannelCount; ++n) {
+    SlotDecode& s = slots[n];
+    if (s.kind != SlotKind::Decoded) continue;
+    const auto picks = [&](const SlotFrequency& f) { return TestFileIndexFor(f.value) == file; };
+    std::vector<SlotFrequency> same;
+    std::copy_if(s.found.begin(), s.found.end(), std::back_inserter(same), picks);
+    if (same.empty()) {
+      const SlotDecode every = ReadSlot(&image[base + kSlotSize * n], receive, true);
+      std::copy_if(every.found.begin(), every.found.end(), std::back_inserter(same), picks);
+    }
+    if (!same.empty()) s.found = std::move(same);
+    return;
+  }
+}
+
+}  // namespace
+
+SlotDecode DecodeSlot(const std::uint8_t* slot, bool receive) {
+  return ReadSlot(slot, receive, false);
 }
 
 const SlotFrequency* ChooseFrequency(const SlotDecode& slot, const std::vector<int>& preferred) {
@@ -416,10 +492,13 @@ const SlotFrequency* ChooseFrequency(const SlotDecode& slot, const std::vector<i
   return slot.found.empty() ? nullptr : &slot.found.front();
 }
 
-DecodeOutcome DecodeEpromImage(const EpromBytes& image, std::optional<int> transmitBand) {
+DecodeOutcome DecodeEpromImage(const EpromBytes& image, std::optional<int> transmitBand,
+                               const TestFilesSeen& seen) {
   DecodeOutcome outcome;
-  const auto rxSlots = DecodeArea(image, true, false);
-  const auto txSlots = DecodeArea(image, false, false);
+  auto rxSlots = DecodeArea(image, true, false);
+  auto txSlots = DecodeArea(image, false, false);
+  if (seen.transmit) SettleByTestFile(txSlots, image, 0, false, *seen.transmit);
+  if (seen.receive) SettleByTestFile(rxSlots, image, kReceiveOffset, true, *seen.receive);
   const auto testRxSlots = DecodeArea(image, true, true);
   const auto testTxSlots = DecodeArea(image, false, true);
 

@@ -75,6 +75,7 @@ struct DecodeFinding {
 
 struct DirectionDecode {
   int used = 0;             // slots with a frequency
+  int outside = 0;          // of them, those in no band
   std::optional<int> band;  // index into BandTable of the band that holds them all
   // Where two or more bands hold them all with the same texts (440 MHz lies
   // in two) and nothing settles which: those bands, and band stays empty.
@@ -103,8 +104,17 @@ struct DecodeOutcome {
 // list is settled by the receive band, else not at all. Where it cannot hold
 // every transmit channel but another band can, that band is taken and each
 // channel it cannot hold is reported.
+//
+// seen: the test-channel file (an index into TestFileNames) each direction's
+// test slots were packed from, where the caller knows it. F5 picks that file
+// by the range of the direction's lowest used channel, so it settles which
+// reading that channel takes (299.999 MHz receive or its twin 467.04).
+struct TestFilesSeen {
+  std::optional<int> transmit, receive;
+};
 DecodeOutcome DecodeEpromImage(const EpromBytes& image,
-                               std::optional<int> transmitBand = std::nullopt);
+                               std::optional<int> transmitBand = std::nullopt,
+                               const TestFilesSeen& seen = {});
 
 // The frequency to take for a decoded slot: the one in the first of the
 // preferred bands that holds one, else the one that lies in a band, else

@@ -102,6 +102,39 @@ TEST(DecodeSlot, SynthesizerWords) {
   }
 }
 
+// Words of texts the band check lets through with /S or that import takes:
+// a text whose own word is the slot's comes first, also where the word
+// tunes a frequency just past its rule's edge (99.999 transmit tunes 100,
+// 439.998 tunes 440 by the rule that ends below it) and where another
+// reading lies in no band either but only by a word F5 never writes.
+TEST(DecodeSlot, TextsOutsideTheBandsOrOffTheRaster) {
+  struct Case {
+    const char* typed;
+    bool receive;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"99.999", false, {"99.999"}},
+      {"100.001", false, {"100.001"}},
+      {"439.998", false, {"439.999"}},
+      {"378.3", true, {"378.3"}},
+      {"299.999", true, {"467.04"}},
+      {"199.999", false, {"419.84", "459.84"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const SynthWord w = ComputeSynthWord(ParseFreq(c.typed), c.receive);
+    const SlotDecode d = DecodeSlot(SlotOf(w, c.receive).data(), c.receive);
+    ASSERT_EQ(d.kind, SlotKind::Decoded) << d.reason;
+    EXPECT_EQ(Found(d), c.found);
+    for (const SlotFrequency& f : d.found) {
+      EXPECT_TRUE(f.ownWord) << f.text;
+      const SynthWord back = ComputeSynthWord(f.value, c.receive);
+      EXPECT_EQ(SlotOf(back, c.receive), SlotOf(w, c.receive)) << f.text;
+    }
+  }
+}
+
 // A swallow count kept equal to M (71.0 MHz receive) or carried into the
 // main divider (412.0 MHz transmit) reads as F5 writes it. The other form
 // of 71.0 MHz receive is the word F5 makes of 71.001, a text off the raster

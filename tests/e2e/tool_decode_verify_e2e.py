@@ -328,6 +328,50 @@ class WordsAndBands(DecodeCase):
                       result.stderr.decode().splitlines()[0])
         self.assertEqual(self.image_of("back.km3"), image)
 
+    def test_lists_the_band_check_lets_through_come_back(self):
+        # Lists typed with /S: hex, decode, hex gives the same image, test
+        # slots included; the list keeps a text F5 makes the same word of.
+        cases = [
+            ({0: ("99.999", "0")}, "99.999", None),
+            ({0: ("439.998", "0")}, "439.999", None),
+            ({0: ("0", "378.3")}, None, "378.3"),
+            ({0: ("0", "299.999")}, None, "299.999"),  # its word also reads as 467.04
+            ({0: ("199.999", "150")}, "199.999", "150"),
+            ({0: ("100.001", "0"), 1: ("150", "0")}, "100.001", None),
+        ]
+        for channels, tx, rx in cases:
+            with self.subTest(channels):
+                self.write("list.km3", list_bytes(channels))
+                image = self.image_of("list.km3")
+                result = self.run_tool("decode", "list.km3.bin", "-o", "back.km3")
+                self.assertIn(result.returncode, (0, 1), result.stderr)
+                self.assertNotIn("ander EPROM", result.stderr.decode())
+                self.assertEqual(self.image_of("back.km3"), image, result.stderr)
+                back = self.read("back.km3")
+                for text, offset in ((tx, 0), (rx, 6)):
+                    if text is not None:
+                        self.assertEqual(back[offset:offset + 6], list_bytes({0: (text, text)})[:6])
+
+    def test_lists_that_cannot_come_back_are_said_so(self):
+        # The first transmit channel has no synthesizer setting (its slot is
+        # eight 00h, as an empty one), or its main divider runs over: the
+        # list decode gives makes F5 take another test-channel file.
+        for channels, message in (
+                ({0: ("250", "0"), 1: ("450", "450")},
+                 "testkanalen zenden: gelijk aan VHF2TEST.KM3, maar de lijst kiest UHFTEST.KM3"),
+                ({0: ("700", "0")},
+                 "testkanalen zenden: gelijk aan UHFTEST.KM3, maar de lijst kiest VHF1TEST.KM3")):
+            with self.subTest(channels):
+                self.write("list.km3", list_bytes(channels))
+                image = self.image_of("list.km3")
+                result = self.run_tool("decode", "list.km3.bin", "-o", "back.km3")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("list.km3.bin: %s: hex maakt er een ander EPROM van" % message,
+                              result.stderr.decode().splitlines())
+                again = self.image_of("back.km3")
+                self.assertEqual(again[:0x800], image[:0x800])
+                self.assertNotEqual(again, image)
+
 
 class StandardInput(DecodeCase):
     def run_with_input(self, data, *args):
