@@ -7,7 +7,7 @@
 #include "listfile/load_screen.h"
 #include "listfile/save_screen.h"
 #include "print/print_screen.h"
-#include "progdata/programming_data.h"
+#include "progdata/programming_data_screen.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "link/programmer.h"
 #include "link/serial_port.h"
 #include "platform/serial_device.h"
-#include "progdata/programming_data.h"
+#include "progdata/programming_data_screen.h"
 #include "screen_fixture.h"
 #include "simulated_uart.h"
 

@@ -1,6 +1,6 @@
 // F5: the image is built, the output menu chooses the target, and the HEX
 // records go into KM3712.hex or to the programmer, with the progress dots.
-#include "progdata/programming_data.h"
+#include "progdata/programming_data_screen.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "progdata/programming_data.h"
+#include "progdata/programming_data_screen.h"
 
 #include <optional>
 #include <string>
