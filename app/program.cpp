@@ -16,11 +16,11 @@
 #include "core/files/dos_names.h"
 #include "core/files/safe_file.h"
 #include "core/image/hex_stream.h"
-#include "link/serial_port.h"
 #include "listfile/list_file.h"
 #include "platform/program_end.h"
 #include "platform/video.h"
 #include "print/print_screen.h"
+#include "serial_link/serial_port.h"
 
 namespace {
 

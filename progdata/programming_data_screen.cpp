@@ -9,10 +9,10 @@
 #include "core/files/safe_file.h"
 #include "core/image/eprom_image.h"
 #include "core/image/hex_stream.h"
-#include "link/programmer.h"
-#include "link/serial_port.h"
 #include "listfile/list_file.h"
 #include "progdata/output_menu.h"
+#include "serial_link/programmer.h"
+#include "serial_link/serial_port.h"
 
 EpromBytes EpromImage;
 

@@ -9,11 +9,11 @@
 #include "console/program_state.h"
 #include "core/image/hex_stream.h"
 #include "hex_records.h"
-#include "link/programmer.h"
-#include "link/serial_port.h"
 #include "platform/serial_device.h"
 #include "progdata/programming_data_screen.h"
 #include "screen_fixture.h"
+#include "serial_link/programmer.h"
+#include "serial_link/serial_port.h"
 #include "simulated_uart.h"
 
 namespace {

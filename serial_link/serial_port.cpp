@@ -1,4 +1,4 @@
-#include "link/serial_port.h"
+#include "serial_link/serial_port.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-#include "link/programmer.h"
+#include "serial_link/programmer.h"
 
 #include <cstdint>
 #include <string_view>
 
 #include "console/console.h"
-#include "link/serial_port.h"
 #include "platform/host.h"
+#include "serial_link/serial_port.h"
 
 namespace {
 
