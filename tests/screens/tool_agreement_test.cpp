@@ -102,6 +102,7 @@ TEST_P(ToolAgreesWithF5, SameBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, ToolAgreesWithF5, ::testing::Range(1, kLists + 1));
+INSTANTIATE_TEST_SUITE_P(Lists, ToolAgreesWithF5, ::testing::Range(1, kLists + 1),
+                         [](const auto& test) { return "Seed" + std::to_string(test.param); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 namespace {
 
 struct OptionCase {
+  const char* name;
   std::vector<std::string> args;
   bool allowReservedNames;
   bool bandCheckOff;
@@ -22,15 +23,21 @@ TEST_P(SwitchTest, EachSwitchIsAWholeParameter) {
   EXPECT_EQ(line.bandCheckOff, GetParam().bandCheckOff);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, SwitchTest,
-    ::testing::Values(OptionCase{{}, false, false}, OptionCase{{"/o", "/S"}, true, true},
-                      OptionCase{{"/O"}, true, false}, OptionCase{{"/s"}, false, true},
-                      OptionCase{{"/o/S"}, false, false}, OptionCase{{"/oS"}, false, false},
-                      OptionCase{{"/O", "/O", "/o"}, true, false},
-                      OptionCase{{"/Ox", "/SS", "O", "-s", "/"}, false, false},
-                      OptionCase{{"anything", "/s", "else"}, false, true},
-                      OptionCase{{"/S", "/x", "/o"}, true, true}));
+const OptionCase kSwitchCases[] = {
+    {"None", {}, false, false},
+    {"Both", {"/o", "/S"}, true, true},
+    {"CapitalO", {"/O"}, true, false},
+    {"SmallS", {"/s"}, false, true},
+    {"TwoInOneParameter", {"/o/S"}, false, false},
+    {"TwoLettersAfterOneSlash", {"/oS"}, false, false},
+    {"RepeatedO", {"/O", "/O", "/o"}, true, false},
+    {"NearMisses", {"/Ox", "/SS", "O", "-s", "/"}, false, false},
+    {"AmongOtherWords", {"anything", "/s", "else"}, false, true},
+    {"UnknownBetween", {"/S", "/x", "/o"}, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, SwitchTest, ::testing::ValuesIn(kSwitchCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(HostOptions, LongOptionsAreKeptAndOthersIgnored) {
   CommandLine line = ParseCommandLine(
