@@ -114,12 +114,9 @@ TEST(DecodeSlot, TextsOutsideTheBandsOrOffTheRaster) {
     std::vector<std::string> found;
   };
   const Case cases[] = {
-      {"99.999", false, {"99.999"}},
-      {"100.001", false, {"100.001"}},
-      {"439.998", false, {"439.999"}},
-      {"378.3", true, {"378.3"}},
-      {"299.999", true, {"467.04"}},
-      {"199.999", false, {"419.84", "459.84"}},
+      {"99.999", false, {"99.999"}},   {"100.001", false, {"100.001"}},
+      {"439.998", false, {"439.999"}}, {"378.3", true, {"378.3"}},
+      {"299.999", true, {"467.04"}},   {"199.999", false, {"419.84", "459.84"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
