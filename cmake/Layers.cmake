@@ -28,15 +28,15 @@ function(km_layer_library target folder)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
-# The part of a folder that other layers may see: a root holding only the
-# headers named, each a link to its source.
+# The part of a folder that other layers may see: a root of the target's
+# own holding only the headers named, each a link to its source. Made afresh
+# at each configure, so that a header taken off the list is gone from it.
 function(km_layer_seam target folder)
-  set(root ${KM_LAYER_ROOTS}/${folder}-seam)
+  set(root ${KM_LAYER_ROOTS}/${target})
+  file(REMOVE_RECURSE ${root})
   file(MAKE_DIRECTORY ${root}/${folder})
   foreach(header ${ARGN})
-    if(NOT EXISTS ${root}/${folder}/${header})
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder}/${header} ${root}/${folder}/${header} SYMBOLIC)
-    endif()
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder}/${header} ${root}/${folder}/${header} SYMBOLIC)
   endforeach()
   add_library(${target} INTERFACE)
   target_include_directories(${target} INTERFACE ${root})
