@@ -5,11 +5,10 @@
 #include <map>
 
 #include "core/freq/freq_text.h"
+#include "core/freq/uint128.h"
 #include "core/text/ascii.h"
 
 namespace {
-
-__extension__ typedef __int128 Int128;
 
 const std::array<const char*, 18> ChirpColumns{
     "Location",  "Name",      "Frequency", "Duplex",       "Offset",   "Tone",
@@ -49,8 +48,22 @@ bool IsEmptyValue(const std::string& column, std::string_view cell) {
   return false;
 }
 
+// A decimal number as a sign and a whole number of 10^-scale units; 0 is
+// never negative.
+struct Units {
+  bool negative = false;
+  wide::Uint128 magnitude;
+};
+
+Units FromCount(std::int64_t count) {
+  const bool negative = count < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+  return {negative, magnitude};
+}
+
 // A decimal text as a whole number of 10^-scale units, when it fits.
-bool ScaledDecimal(std::string_view cell, Int128& units, int scale) {
+bool ScaledDecimal(std::string_view cell, Units& units, int scale) {
   std::string text(Trimmed(cell));
   for (char& c : text) c = c == ',' ? '.' : c;
   Real6 check;
@@ -58,7 +71,7 @@ bool ScaledDecimal(std::string_view cell, Int128& units, int scale) {
   std::size_t i = 0;
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-  Int128 value = 0;
+  wide::Uint128 value = 0;
   int digits = 0;
   int decimals = 0;
   bool point = false;
@@ -69,7 +82,7 @@ bool ScaledDecimal(std::string_view cell, Int128& units, int scale) {
     }
     if (value != 0 || text[i] != '0') ++digits;
     if (digits > 30) return false;
-    value = value * 10 + (text[i] - '0');
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
     decimals += point;
   }
   if (i < text.size()) decimals -= std::stoi(text.substr(i + 1));
@@ -78,21 +91,31 @@ bool ScaledDecimal(std::string_view cell, Int128& units, int scale) {
     value *= 10;
   }
   if (decimals > scale) return false;
-  units = negative ? -value : value;
+  units = {negative && value != 0, value};
   return true;
 }
 
-std::string UnitsText(Int128 units, int scale) {
-  const bool negative = units < 0;
-  if (negative) units = -units;
+// a + b, or a - b when subtracting.
+Units Sum(const Units& a, Units b, bool subtract) {
+  if (subtract) b.negative = !b.negative;
+  if (a.negative == b.negative) return {a.negative, a.magnitude + b.magnitude};
+  if (a.magnitude >= b.magnitude) {
+    const wide::Uint128 rest = a.magnitude - b.magnitude;
+    return {a.negative && rest != 0, rest};
+  }
+  return {b.negative, b.magnitude - a.magnitude};
+}
+
+std::string UnitsText(const Units& units, int scale) {
   std::string digits;
+  wide::Uint128 rest = units.magnitude;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(units % 10)));
-    units /= 10;
-  } while (units != 0);
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    rest /= 10;
+  } while (rest != 0);
   if (static_cast<int>(digits.size()) <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
   digits.insert(digits.size() - scale, ".");
-  return (negative ? "-" : "") + digits;
+  return (units.negative ? "-" : "") + digits;
 }
 
 // Receive plus or minus the offset as the decimal sum of the two texts, read
@@ -100,10 +123,10 @@ std::string UnitsText(Int128 units, int scale) {
 // long for that.
 Real6 Shifted(std::string_view receive, std::string_view offset, bool up) {
   constexpr int Scale = 30;
-  Int128 a, b;
+  Units a, b;
   if (ScaledDecimal(receive, a, Scale) && ScaledDecimal(offset, b, Scale)) {
     // Without its trailing zeros: the sum as one would type it.
-    std::string sum = UnitsText(up ? a + b : a - b, Scale);
+    std::string sum = UnitsText(Sum(a, b, !up), Scale);
     while (sum.back() == '0') sum.pop_back();
     return ParseFreq(sum);
   }
@@ -136,7 +159,7 @@ bool Hertz(const Real6& value, std::int64_t& hertz) {
 }
 
 std::string MegahertzText(std::int64_t hertz, bool comma) {
-  return WithDecimalComma(UnitsText(hertz, 6), comma);
+  return WithDecimalComma(UnitsText(FromCount(hertz), 6), comma);
 }
 
 }  // namespace
@@ -172,7 +195,7 @@ CsvExport WriteChirpCsv(const ChannelTableRecord& table, bool semicolon) {
       continue;
     }
     const auto exact = [](const Real6& v, std::int64_t hz) {
-      return v.IsZero() || ParseFreq(UnitsText(hz, 6)).bytes == v.bytes;
+      return v.IsZero() || ParseFreq(UnitsText(FromCount(hz), 6)).bytes == v.bytes;
     };
     if (!junk_zero && (!exact(rx, rx_hz) || !exact(tx, tx_hz))) rounded.push_back(n);
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/freq/uint128.h"
+
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;
+using wide::Uint128;
 
 // A whole number as decimal digits, least significant first.
 using Digits = std::vector<std::uint8_t>;

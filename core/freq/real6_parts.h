@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "core/freq/real6.h"
+#include "core/freq/uint128.h"
 
 namespace real6 {
 
-// GCC and Clang both have it; __extension__ keeps -Wpedantic quiet.
-__extension__ typedef unsigned __int128 Uint128;
+using wide::Uint128;
 
 inline constexpr int Bias = 129;
 inline constexpr int MaxExponent = 255;
@@ -112,10 +112,10 @@ inline Parts Sub(const Parts& a, const Parts& b) {
 
 inline Parts Mul(const Parts& x, const Parts& y) {
   if (x.exp == 0 || y.exp == 0) return {false, 0, 0};
-  const Uint128 product = static_cast<Uint128>(x.sig) * y.sig;  // in [2^78, 2^80)
+  const Uint128 product = wide::MultiplyWide(x.sig, y.sig);  // in [2^78, 2^80)
   int exp = x.exp + y.exp - Bias;
   std::uint64_t sig;
-  if (product >= static_cast<Uint128>(1) << 79) {
+  if (product >= Uint128{1} << 79) {
     sig = static_cast<std::uint64_t>(product >> 40);
     ++exp;
   } else {
@@ -137,8 +137,11 @@ inline Parts Div(const Parts& x, const Parts& y) {
     scale = 40;
     --exp;
   }
-  const std::uint64_t sig =
-      static_cast<std::uint64_t>((static_cast<Uint128>(x.sig) << scale) / y.sig);
+  // x.sig * 2^scale / y.sig in two steps that each fit a word, as both
+  // significands are below 2^40: first x.sig * 2^20, then the rest.
+  const std::uint64_t head = x.sig << 20;
+  const int tail = scale - 20;
+  const std::uint64_t sig = (head / y.sig << tail) + ((head % y.sig) << tail) / y.sig;
   return Normalised(x.negative != y.negative, exp, sig, "Real6 division");
 }
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/freq/uint128.h"
+
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;
+using wide::Uint128;
 
 std::string DecimalText(Uint128 v) {
   std::string s;
