@@ -20,6 +20,16 @@ CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 MAN_PAGES = [name + ".1" for name in PROGRAMS]
 
 
+def host_architecture(variable="DEB_HOST_ARCH"):
+    """What dpkg builds for here: an architecture name or GNU triplet."""
+    return subprocess.run(["dpkg-architecture", "-q" + variable], capture_output=True,
+                          text=True, check=True).stdout.strip()
+
+
+# Where dpkg-buildpackage leaves the CMake tree of the package it built.
+DEB_BUILD_TREE = os.path.join(DEB_TREE, "src", "obj-" + host_architecture("DEB_HOST_GNU_TYPE"))
+
+
 def run(args, **options):
     """Runs a command to its end; its output as text."""
     options.setdefault("timeout", 120)

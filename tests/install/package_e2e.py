@@ -1,5 +1,6 @@
 """The Debian package, as `make deb` builds it: its name, control fields and
-contents, its programs run from the unpacked tree, and lintian's verdict."""
+contents, its programs run from the unpacked tree, and lintian's verdict on
+it and on the source package."""
 
 import glob
 import gzip
@@ -11,14 +12,29 @@ import tarfile
 import tempfile
 import unittest
 
-from install_common import (DEB_TREE, MAN_PAGES, PROGRAMS, VERSION, check_man_page_renders,
-                            check_programs_run, run, run_tests)
+from install_common import (DEB_BUILD_TREE, DEB_TREE, MAN_PAGES, PROGRAMS, VERSION,
+                            check_man_page_renders, check_programs_run, host_architecture, run,
+                            run_tests)
 
 DOC = "usr/share/doc/km3712/"
-# The print module, loaded at the first printout, and the dynamic build of
-# km3712-tool that the static one prints through.
-MODULE = "usr/libexec/km3712/km3712-print.so"
-HELPER = "usr/libexec/km3712/km3712-tool-print"
+# What the programs run or load for printing, beside each other.
+LIBEXEC = "usr/libexec/km3712/"
+
+
+def lintian(test, path):
+    """lintian's tags on a package; none may be an error or a warning."""
+    checked = run(["lintian", "--tag-display-limit", "0", "--display-info", path], timeout=240)
+    tags = [line for line in checked.stdout.splitlines() if line[:2] in ("E:", "W:", "I:")]
+    print("\nlintian %s:\n  " % os.path.basename(path) + "\n  ".join(tags or ["(nothing)"]))
+    test.assertEqual([line for line in tags if line[:2] in ("E:", "W:")], [])
+    test.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+
+def tool_is_static():
+    """Whether the build linked km3712-tool statically (no interpreter)."""
+    segments = run(["readelf", "-lW", os.path.join(DEB_BUILD_TREE, "km3712-tool")])
+    assert segments.returncode == 0, segments.stderr
+    return "program interpreter" not in segments.stdout
 
 
 def control_fields(deb):
@@ -49,12 +65,13 @@ class ThePackage(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.root)
 
-    def test_named_after_the_version(self):
-        self.assertEqual(os.path.basename(self.deb), "km3712_%s_amd64.deb" % VERSION)
+    def test_named_after_the_version_and_architecture(self):
+        self.assertEqual(os.path.basename(self.deb), "km3712_%s_%s.deb" % (VERSION, host_architecture()))
 
     def test_control_fields(self):
         fields = control_fields(self.deb)
-        for name, value in [("Package", "km3712"), ("Version", VERSION), ("Architecture", "amd64"),
+        for name, value in [("Package", "km3712"), ("Version", VERSION),
+                            ("Architecture", host_architecture()),
                             ("Section", "electronics"), ("Priority", "optional")]:
             self.assertEqual(fields.get(name), value, name)
         # dpkg-shlibdeps computed these from the binaries: the run-time
@@ -74,23 +91,40 @@ class ThePackage(unittest.TestCase):
         self.assertIn("EPROM", long_text)
         self.assertLessEqual(max(len(line) for line in long_text.splitlines()), 79)
 
+    def test_built_using_names_what_a_static_tool_carries(self):
+        fields = control_fields(self.deb)
+        if not tool_is_static():
+            self.assertNotIn("Built-Using", fields)
+            return
+        compiler = run(["g++", "-dumpversion"]).stdout.strip().split(".")[0]
+        wanted = {}
+        for dev in ["libc6-dev", "libstdc++-%s-dev" % compiler, "libsrecord-dev"]:
+            shown = run(["dpkg-query", "-W", "-f", "${source:Package}\t${source:Version}", dev])
+            source, version = shown.stdout.split("\t")
+            wanted[source] = version
+        self.assertEqual(set(wanted), {"glibc", "gcc-" + compiler, "srecord"})
+        self.assertEqual(fields["Built-Using"],
+                         ", ".join("%s (= %s)" % item for item in sorted(wanted.items())))
+
     def test_contents(self):
         with tarfile.open(fileobj=self.data_tar()) as tar:
             members = {m.name.lstrip("./"): m for m in tar.getmembers()}
         files = {name for name, m in members.items() if m.isfile()}
         expected = {"usr/bin/" + name for name in PROGRAMS}
         expected |= {"usr/share/man/man1/" + page + ".gz" for page in MAN_PAGES}
-        expected |= {DOC + "README.md", DOC + "copyright", DOC + "changelog.gz"}
+        expected |= {DOC + "README.md.gz", DOC + "copyright", DOC + "changelog.gz"}
         expected.add("usr/share/bash-completion/completions/km3712-tool")
-        expected.add("usr/share/lintian/overrides/km3712")
-        expected |= {MODULE, HELPER}
-        self.assertEqual(files, expected)
+        if tool_is_static():
+            expected.add("usr/share/lintian/overrides/km3712")
+        # The print programs, whatever the install rules put there.
+        self.assertTrue(any(name.startswith(LIBEXEC) for name in files))
+        self.assertEqual({name for name in files if not name.startswith(LIBEXEC)}, expected)
         for name, member in members.items():
             with self.subTest(member=name):
                 self.assertEqual((member.uname, member.gname, member.uid, member.gid),
                                  ("root", "root", 0, 0))
                 mode = stat.S_IMODE(member.mode)
-                wanted = 0o755 if member.isdir() or name.startswith("usr/bin/") or name == HELPER else 0o644
+                wanted = 0o755 if member.isdir() or name.startswith(("usr/bin/", LIBEXEC)) else 0o644
                 self.assertEqual(oct(mode), oct(wanted))
 
     def data_tar(self):
@@ -99,7 +133,8 @@ class ThePackage(unittest.TestCase):
         return io.BytesIO(data.stdout)
 
     def test_binaries_are_stripped(self):
-        for path in ["usr/bin/" + name for name in PROGRAMS] + [MODULE, HELPER]:
+        libexec = [LIBEXEC + name for name in os.listdir(os.path.join(self.root, LIBEXEC))]
+        for path in ["usr/bin/" + name for name in PROGRAMS] + libexec:
             with self.subTest(path=path):
                 sections = run(["readelf", "-S", "-W", os.path.join(self.root, path)])
                 self.assertEqual(sections.returncode, 0, sections.stderr)
@@ -136,11 +171,19 @@ class ThePackage(unittest.TestCase):
         self.assertEqual((parsed.stdout.strip(), parsed.stderr), (VERSION, ""))
 
     def test_lintian_finds_no_error_or_warning(self):
-        checked = run(["lintian", "--tag-display-limit", "0", "--display-info", self.deb], timeout=240)
-        tags = [line for line in checked.stdout.splitlines() if line[:2] in ("E:", "W:", "I:")]
-        print("\nlintian:\n  " + "\n  ".join(tags or ["(nothing)"]))
-        self.assertEqual([line for line in tags if line[:2] in ("E:", "W:")], [])
-        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        lintian(self, self.deb)
+
+
+class TheSourcePackage(unittest.TestCase):
+    def test_lintian_finds_no_error_or_warning(self):
+        sources = glob.glob(os.path.join(DEB_TREE, "source", "km3712_*.dsc"))
+        self.assertEqual(len(sources), 1, sources)
+        with open(sources[0]) as f:
+            dsc = f.read()
+        self.assertIn("\nVersion: %s\n" % VERSION, dsc)
+        self.assertIn("\nArchitecture: any\n", dsc)
+        self.assertTrue(dsc.startswith("Format: 3.0 (native)\n"), dsc)
+        lintian(self, sources[0])
 
 
 if __name__ == "__main__":
