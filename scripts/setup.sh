@@ -7,29 +7,37 @@
 # A workstation that only runs the program gets the first set and nothing else.
 set -euo pipefail
 
-# Building and running: the compiler, CMake, the libraries the programs link,
-# and those of the print module with the font its PDF is set in.
-run_packages=(
-  build-essential cmake pkg-config
-  libncurses-dev
-  libcups2-dev libcairo2-dev libfontconfig-dev libpaper-dev fonts-dejavu-core
-  libsrecord-dev libboost-dev
-  zlib1g-dev
-)
+root=$(cd "$(dirname "$0")/.." && pwd)
 
-# Building the .deb: dpkg-shlibdeps (in dpkg-dev) computes Depends; CPack finds
-# the binaries with file.
-deb_packages=(
-  dpkg-dev file
-)
+# The package's Build-Depends are the one list of what building needs:
+# without a build profile, building and running both programs (with the
+# compiler, which Debian's builders take as given); debhelper and what the
+# build's own test step needs (<!nocheck>), the package. Alternatives,
+# versions and architecture lists are not used there.
+build_depends() {
+  awk '
+    /^#/ { next }
+    in_field && /^[^ \t]/ { exit }
+    /^Build-Depends:/ { in_field = 1; sub(/^Build-Depends:/, "") }
+    in_field { print }
+  ' "$root/debian/control" | tr ',' '\n' | sed 's/^[ \t]*//; s/[ \t]*$//' | grep -v '^$'
+}
+run_packages=(build-essential)
+deb_packages=()
+while read -r dep restriction; do
+  case "$dep $restriction" in
+    debhelper-compat*) deb_packages+=(debhelper) ;;
+    *"<!nocheck>"*) deb_packages+=("$dep") ;;
+    *) run_packages+=("$dep") ;;
+  esac
+done < <(build_depends)
 
-# The tests: GoogleTest, the fuzz toolchain, the format check, the terminal and
+# The rest of the tests: the fuzz toolchain, the format check, the terminal and
 # the peers of the end-to-end tests (CHIRP's CSV driver runs on the python3-
 # packages; the print server's drivers, CUPS-PDF and poppler's readers for
 # the printouts), what checks the man pages and package, GNU time, which reads
 # the benchmarks' peak memory, and vim for the start-up bench to compare with.
 test_packages=(
-  googletest libgtest-dev libgmock-dev
   clang clang-format libclang-rt-14-dev
   tmux socat srecord cups cups-client cups-bsd
   cups-filters ghostscript printer-driver-cups-pdf poppler-utils vim
@@ -81,9 +89,11 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  # The command root runs above, less its quiet flags: a minimal system may
-  # have no sudo, and the packages need none of their recommendations.
+  # The commands root runs above, less their quiet flags: a minimal system
+  # may have no sudo, its package lists may be empty, and the packages need
+  # none of their recommendations.
   echo "km3712 ($name) needs these Debian packages. Install them as root with:" >&2
+  echo "  apt-get update" >&2
   echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi

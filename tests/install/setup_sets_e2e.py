@@ -11,7 +11,7 @@ import stat
 import tempfile
 import unittest
 
-from install_common import DEB_TREE, SOURCE_DIR, run, run_tests
+from install_common import DEB_BUILD_TREE, SOURCE_DIR, run, run_tests
 
 SETUP = os.path.join(SOURCE_DIR, "scripts", "setup.sh")
 
@@ -120,6 +120,20 @@ class MakeAsksForItsOwnSet(unittest.TestCase):
                 planned = run(["make", "-n", "-C", SOURCE_DIR, target]).stdout
                 self.assertEqual(re.findall(r"scripts/setup.sh (\w+)", planned), [wanted])
 
+    def test_builds_inside_make_name_no_directory(self):
+        # cmake --build runs make in the build tree from a recipe of ours, as
+        # the recipe below runs one elsewhere: a child make says nothing of
+        # the directories it enters.
+        with tempfile.TemporaryDirectory(prefix="km3712-make-") as scratch:
+            with open(os.path.join(scratch, "Makefile"), "w") as f:
+                f.write("inner:\n\t@echo inner\n")
+            with open(os.path.join(scratch, "probe.mk"), "w") as f:
+                f.write("probe:\n\t@make -C %s inner\n" % scratch)
+            done = run(["make", "-f", "Makefile", "-f", os.path.join(scratch, "probe.mk"), "probe"],
+                       cwd=SOURCE_DIR)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(done.stdout, "inner\n")
+
     def test_each_set_holds_the_smaller_ones(self):
         run_set, deb_set, test_set = (package_set(name) for name in ("run", "deb", "test"))
         self.assertEqual(deb_set[:len(run_set)], run_set)
@@ -129,12 +143,39 @@ class MakeAsksForItsOwnSet(unittest.TestCase):
             self.assertIn(tool, test_set)
 
 
+def build_depends(profiles):
+    """The names in debian/control's Build-Depends as dpkg reads them, for
+    a build with these build profiles."""
+    script = """
+        use Dpkg::Control::Info; use Dpkg::Deps;
+        my $source = Dpkg::Control::Info->new($ARGV[0])->get_source();
+        my $deps = deps_parse($source->{"Build-Depends"}, build_dep => 1,
+                              reduce_profiles => 1, build_profiles => [@ARGV[1..$#ARGV]]);
+        print join("\\n", map { $_->{package} } $deps->get_deps()), "\\n";
+    """
+    parsed = run(["perl", "-e", script, os.path.join(SOURCE_DIR, "debian", "control"), *profiles])
+    assert parsed.returncode == 0, parsed.stderr
+    return parsed.stdout.split()
+
+
+class TheSetsAreThePackagesBuildDepends(unittest.TestCase):
+    def test_run_and_deb_sets(self):
+        everything, untested = build_depends([]), build_depends(["nocheck"])
+        self.assertIn("debhelper-compat", untested)
+        self.assertIn("libgtest-dev", set(everything) - set(untested))
+        # The compiler is what Debian's builders take as given.
+        run_set = ["build-essential"] + [name for name in untested if name != "debhelper-compat"]
+        self.assertEqual(package_set("run"), run_set)
+        tests = [name for name in everything if name not in untested]
+        self.assertEqual(package_set("deb"), run_set + ["debhelper"] + tests)
+
+
 class TheRunSetBuildsBothPrograms(unittest.TestCase):
     def test_every_file_used_comes_from_the_run_set(self):
         packages = installed_packages()
         base = {name for name, info in packages.items() if info["base"]} | {"apt"}
         brought = closure(set(package_set("run")) | base, packages)
-        used = files_the_build_used(DEB_TREE)
+        used = files_the_build_used(DEB_BUILD_TREE)
         self.assertTrue(any("ncurses" in path for path in used))
         self.assertTrue(any("cups" in path for path in used))
         outside = {}
@@ -180,16 +221,17 @@ class WhatTheScriptSays(unittest.TestCase):
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual(done.stdout, "")
                 lines = done.stderr.splitlines()
-                self.assertEqual(len(lines), 2)
+                self.assertEqual(len(lines), 3)
                 self.assertIn("as root", lines[0])
-                self.assertEqual(lines[1], "  apt-get install --no-install-recommends " + " ".join(self.missing(name)))
+                self.assertEqual(lines[1:], ["  apt-get update", "  apt-get install --no-install-recommends "
+                                             + " ".join(self.missing(name))])
                 self.assertFalse(os.path.exists(self.log))
-                # What root runs, less its quiet flags.
+                # What root runs, both steps, less the quiet flags.
                 self.assertEqual(self.setup(0, name).returncode, 0)
                 with open(self.log) as f:
-                    root_install = f.read().splitlines()[-1]
+                    root_calls = f.read().splitlines()
                 os.remove(self.log)
-                self.assertEqual(lines[1], "  apt-get " + root_install.replace(" -y -qq", ""))
+                self.assertEqual(lines[1:], ["  apt-get " + re.sub(r" -y| -qq", "", call) for call in root_calls])
 
     def test_root_installs_what_is_missing_and_says_so(self):
         for name in ["run", "test"]:
