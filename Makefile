@@ -6,6 +6,11 @@ SANITIZE := build/sanitize
 FUZZ := build/fuzz
 DEB := build/deb
 PREFIX ?= /usr/local
+# `make deb ARCH=armhf` cross-builds the package for that Debian architecture.
+ARCH ?=
+# The makes that CMake's build runs inherit this: no "Entering directory"
+# line for each of them.
+MAKEFLAGS += --no-print-directory
 CONFIGURE_RELEASE := cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKM_TESTS=OFF >/dev/null
 BUILD_RELEASE := cmake --build $(RELEASE) -j $(JOBS) --target km3712 km3712-tool
 
@@ -42,7 +47,7 @@ uninstall:
 	@bash scripts/uninstall.sh $(RELEASE)/install_manifest.txt
 
 deb: setup-deb
-	@bash scripts/build_deb.sh $(DEB) $(JOBS)
+	@bash scripts/build_deb.sh $(DEB) $(JOBS) $(ARCH)
 
 # The release binary comes first: a test checks its hardening.
 test: setup-test
