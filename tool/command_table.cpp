@@ -8,13 +8,13 @@
 #include "tool/command.h"
 
 extern const ToolCommand HexCommand, ShowCommand, CheckCommand, SumCommand, DecodeCommand,
-    VerifyCommand, ExportCommand, ImportCommand, PrintCommand;
+    VerifyCommand, DiffCommand, ExportCommand, ImportCommand, PrintCommand;
 
 namespace {
 
 const ToolCommand* const kCommands[] = {
-    &HexCommand,    &ShowCommand,   &CheckCommand,  &SumCommand,   &DecodeCommand,
-    &VerifyCommand, &ExportCommand, &ImportCommand, &PrintCommand,
+    &HexCommand,    &ShowCommand, &CheckCommand,  &SumCommand,    &DecodeCommand,
+    &VerifyCommand, &DiffCommand, &ExportCommand, &ImportCommand, &PrintCommand,
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "core/dump/eprom_dump.h"
+#include "core/files/dos_names.h"
+#include "core/freq/channel_list.h"
 #include "core/image/eprom_image.h"
 #include "tool/command.h"
 #include "tool/tool_args.h"
@@ -15,6 +17,17 @@
 // content. False after a message naming the file, and the line where one
 // line is at fault.
 bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& dump);
+
+// A list file or a dump, each named on the command line: a name ending in
+// .km3 is a list; other content a dump in format ("" finds it from the
+// content), else, when format is "" and the bytes are binary and whole
+// channels, a list. False after a message naming the file.
+struct ListOrDump {
+  std::optional<ChannelTableRecord> list;
+  EpromDump dump;  // when list is empty
+};
+bool ReadListOrDump(const std::string& path, std::string_view format, ListOrDump& read,
+                    FolderIndex& folders);
 
 // --format=FORMAAT of the commands that read a dump: one of the dump
 // formats, as the dump reader names them; chosen gets the name.

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Gebruik: km3712-tool show LIJST.km3 [--all]\n"
+    "Gebruik: km3712-tool show LIJST.km3 [--all] [--textconv]\n"
     "\n"
     "Toont de lijst op standaarduitvoer: per kanaal de zend- en ontvangfrequentie\n"
     "zoals de schermen ze tonen, de band van elke frequentie, en een opmerking bij\n"
@@ -26,8 +26,12 @@ constexpr const char* kUsage =
 
 std::string Notes() {
   return "De lijst - is standaardinvoer.\n\n"
-         "Afsluitstatus: 0 geen opmerkingen; 1 wel opmerkingen; 2 de lijst ontbreekt of\n"
-         "is onleesbaar.\n";
+         "Afsluitstatus: 0 geen opmerkingen; 1 wel opmerkingen (met --textconv 0); 2 de\n"
+         "lijst ontbreekt of is onleesbaar.\n"
+         "\n"
+         "Lijsten in git als tekst vergelijken (git diff, git log -p):\n"
+         "  echo '*.km3 diff=km3712' >> .gitattributes\n"
+         "  git config diff.km3712.textconv \"km3712-tool show --textconv\"\n";
 }
 
 // The band a frequency lies in: its direction's when it is inside that one,
@@ -53,9 +57,14 @@ std::string Row(const std::string& channel, const std::string& tx, const std::st
 }
 
 int RunShow(const ToolCommand& command, const std::vector<std::string>& args) {
-  bool all = false;
+  bool all = false, textconv = false;
   const ToolOption options[] = {
       FlagOption("all", all, "ook de kanalen zonder frequentie"),
+      // git takes a textconv's status 1 as a failure: findings are in the
+      // text, the status says only whether it was written.
+      FlagOption("textconv", textconv,
+                 "voor git diff: dezelfde tekst, afsluitstatus 0 ook met\n"
+                 "opmerkingen"),
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
@@ -82,12 +91,12 @@ int RunShow(const ToolCommand& command, const std::vector<std::string>& args) {
     PrintLine(Row(std::to_string(n), FormatFreq(tx), BandColumn(tx, bands[0]), FormatFreq(rx),
                   BandColumn(rx, bands[1]), marks));
   }
-  return marked ? ExitFindings : ExitClean;
+  return marked && !textconv ? ExitFindings : ExitClean;
 }
 
 }  // namespace
 
 extern const ToolCommand ShowCommand{"show", "een lijst als tekst, met opmerkingen",
                                      kUsage, Notes,
-                                     17,     {1, 1, "geen lijst opgegeven", "een lijst tegelijk"},
+                                     19,     {1, 1, "geen lijst opgegeven", "een lijst tegelijk"},
                                      RunShow};
