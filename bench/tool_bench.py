@@ -15,6 +15,8 @@ Rows, each a ratio of medians:
                       what our two syncs (file, folder) cost, measured here
                       on a file of the same size in the same folder,
                       written as the tool writes it
+  hex --format=srec   the S-records on standard output, beside srec_cat
+                      turning the binary image into S-records on its output
   --version           beside /bin/true
   export              plain and --chirp, on standard output, beside srec_cat
                       on its output
@@ -225,6 +227,8 @@ def main():
             "hex -o -": [tool, "hex", "full.km3", "-o", "-"],
             "hex -o FILE": [tool, "hex", "full.km3", "-o", "tool.hex"],
             "srec_cat -o -": srec_args + ["-"] + srec_tail,
+            "hex --format=srec": [tool, "hex", "full.km3", "--format=srec", "-o", "-"],
+            "srec_cat -motorola": srec_args + ["-", "-Motorola"],
             "--version": [tool, "--version"],
             "/bin/true": ["/bin/true"],
             "export": [tool, "export", "full.km3", "-o", "-"],
@@ -287,6 +291,8 @@ def main():
               " write, link and rename %.3f ms; above both: %+.3f ms)" % (
                   ms(above), ms(t["our two syncs"]), ms(rest),
                   ms(above - t["our two syncs"] - rest)))
+    rows.ratio("hex --format=srec / srec_cat", times["hex --format=srec"],
+               times["srec_cat -motorola"], 0.30)
     rows.ratio("--version / /bin/true", times["--version"], times["/bin/true"], 1.15)
     rows.ratio("export FULL / srec_cat", times["export"], times["srec_cat -o -"], 0.25)
     rows.ratio("export --chirp / srec_cat", times["export --chirp"], times["srec_cat -o -"], 0.25)

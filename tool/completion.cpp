@@ -22,7 +22,7 @@ std::string_view ValueKind(const char* valueName) {
   const std::string_view name = valueName != nullptr ? valueName : "";
   if (name == "MAP") return "@map";
   if (name == "BESTEMMING") return "@printer";
-  if (name == "NAAM" || name == "NUMMER" || name == "DD/MM/JJJJ") return "";
+  if (name == "NAAM" || name == "NUMMER" || name == "DD/MM/JJJJ" || name == "ADRES") return "";
   return "@bestand";
 }
 

@@ -1,13 +1,15 @@
-// hex: the EPROM image of one or more lists, as F5 builds it, into Intel HEX
-// or a 32 KB binary.
+// hex: the EPROM image of one or more lists, as F5 builds it, into Intel HEX,
+// a 32 KB binary, or any format the SRecord library writes.
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/dump/eprom_dump.h"
 #include "core/files/list_file_access.h"
 #include "core/image/eprom_image.h"
 #include "core/image/hex_stream.h"
@@ -22,7 +24,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Gebruik: km3712-tool hex LIJST.km3 [-o BESTAND|-] [--format=hex|bin] [--test-dir=MAP]\n"
+    "Gebruik: km3712-tool hex LIJST.km3 [-o BESTAND|-] [--format=FORMAAT]\n"
+    "                         [--offset=ADRES] [--test-dir=MAP]\n"
     "                         [--end-record=kort|standaard]\n"
     "         km3712-tool hex LIJST.km3... --out-dir=MAP [OPTIES]\n"
     "\n"
@@ -30,8 +33,21 @@ constexpr const char* kUsage =
     "synthesizerwoorden en per richting hetzelfde testkanaalbestand.\n"
     "\n";
 
+// The library's formats hex writes, as the help lists them.
+std::string LibraryFormatList() {
+  std::string names;
+  for (std::string_view name : WritableDumpFormats())
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  return names;
+}
+
 std::string Notes() {
-  return "Een bestaand uitvoerbestand wordt pas vervangen als alle nieuwe compleet zijn.\n"
+  return "De formaten van de SRecord-bibliotheek, record voor record zoals srec_cat\n"
+         "ze schrijft en met het eindrecord van het formaat (met startadres 0000h waar\n"
+         "het formaat er een vraagt); srec is motorola:\n" +
+         WrapWords(LibraryFormatList(), 2) +
+         "\n"
+         "Een bestaand uitvoerbestand wordt pas vervangen als alle nieuwe compleet zijn.\n"
          "Na elk beeld een regel op standaardfout: de lijst, het aantal gebruikte zend-\n"
          "en ontvangkanalen, het testkanaalbestand per richting, de 16-bits som van alle\n"
          "32768 bytes (zoals een programmer die toont) en de CRC-32.\n"
@@ -44,10 +60,9 @@ std::string Notes() {
          "\n"
          "Voorbeelden:\n"
          "  km3712-tool hex klant.km3 --format=bin -o klant.bin\n"
+         "  km3712-tool hex klant.km3 --format=srec --offset=0 -o klant.s19\n"
          "  km3712-tool hex lijsten/*.km3 --out-dir=eproms --test-dir=testkanalen\n";
 }
-
-enum class ImageForm { Hex, Binary };
 
 int UsedChannels(const ChannelTableRecord& table, bool receive) {
   int used = 0;
@@ -80,12 +95,38 @@ struct ListImage {
   std::string summary;
 };
 
+// What each image is written as.
+struct ImageForm {
+  enum Kind { Hex, Binary, Library } kind = Hex;
+  std::string_view library;  // the format's name, for Library
+  std::uint32_t base = 0x8000;
+  EndRecordForm end = EndRecordForm::Short;
+};
+
+// The text of the image as the form asks; none after a message naming the
+// list.
+std::optional<std::string> ImageText(const EpromBytes& image, const ImageForm& form,
+                                     const std::string& list) {
+  switch (form.kind) {
+    case ImageForm::Hex:
+      return HexFileContents(image, form.end);
+    case ImageForm::Binary:
+      return std::string(reinterpret_cast<const char*>(image.data()), image.size());
+    case ImageForm::Library:
+      break;
+  }
+  DumpWrite write = WriteEpromDump(image, form.base, form.library);
+  if (!write.text)
+    Report(list, write.reason + " (kies een ander adres met --offset); niets geschreven");
+  return std::move(write.text);
+}
+
 // Builds one list's image and writes it to its temporary file at once, so
 // that memory does not grow with the number of lists; false after a message
 // when the list is unusable or the output cannot be written.
-bool BuildOne(const std::string& list, const std::string& testDir, bool binary, EndRecordForm end,
-              const std::string& outputPath, FolderIndex& folders, OutputBatch& outputs,
-              std::vector<ListImage>& images) {
+bool BuildOne(const ToolCommand& command, const std::string& list, const std::string& testDir,
+              const ImageForm& form, const std::string& outputPath, FolderIndex& folders,
+              OutputBatch& outputs, std::vector<ListImage>& images) {
   ChannelTableRecord table;
   if (!ReadListArgument(list, table, folders)) return false;
   const TestFileSet tests = ReadTestFiles(testDir, table, folders);
@@ -99,12 +140,18 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
                                          "geen synthesizerinstelling; het EPROM krijgt 0, 0, 0");
   }
 
-  const bool written =
-      binary ? outputs.Add(outputPath,
-                           std::string_view(reinterpret_cast<const char*>(build.image.data()),
-                                            build.image.size()))
-             : outputs.Add(outputPath, HexFileContents(build.image, end));
-  if (!written) return false;
+  const std::optional<std::string> text = ImageText(build.image, form, list);
+  if (!text) return false;
+  // Of the library's formats some are binary; that is known once written.
+  if (outputPath == "-" && form.kind == ImageForm::Library && isatty(STDOUT_FILENO) &&
+      !std::all_of(text->begin(), text->end(), [](char c) {
+        return (c >= ' ' && c <= '~') || c == '\t' || c == '\r' || c == '\n';
+      })) {
+    UsageError(command, std::string(form.library) +
+                            " is een binair formaat: niet naar een terminal; gebruik -o BESTAND");
+    return false;
+  }
+  if (!outputs.Add(outputPath, *text)) return false;
 
   said.summary = CountText(UsedChannels(table, false), "zendkanaal", "zendkanalen") + ", " +
                  CountText(UsedChannels(table, true), "ontvangkanaal", "ontvangkanalen") +
@@ -115,24 +162,48 @@ bool BuildOne(const std::string& list, const std::string& testDir, bool binary, 
   return true;
 }
 
+// An address as hex digits, with or without 0x before them or h after;
+// none when the image would not fit below 4 GB.
+std::optional<std::uint32_t> ParseOffset(std::string_view text) {
+  if (text.starts_with("0x") || text.starts_with("0X"))
+    text.remove_prefix(2);
+  else if (text.ends_with("h") || text.ends_with("H"))
+    text.remove_suffix(1);
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      value > 0x100000000ull - EpromSize)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
 int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
-  std::optional<std::string> output, outDir, testDirGiven;
-  std::optional<ImageForm> format;
+  std::optional<std::string> output, outDir, testDirGiven, offset;
+  std::optional<std::string_view> format;
   std::optional<EndRecordForm> endRecord;
+  // hex, srec and bin first, as decode lists them, then the library's.
+  std::vector<ToolChoice<std::string_view>> formats = {
+      {"hex", "hex"}, {"srec", "srec"}, {"bin", "bin"}};
+  for (std::string_view name : WritableDumpFormats()) formats.push_back({name, name});
   const ToolOption options[] = {
       TextOption('o', "output", "BESTAND", output,
                  "schrijf naar BESTAND; - is standaarduitvoer\n"
-                 "(standaard KM3712.hex, met --format=bin KM3712.bin)"),
+                 "(standaard KM3712.hex, met --format=bin KM3712.bin,\n"
+                 "met een ander formaat KM3712.FORMAAT)"),
       TextOption(0, "out-dir", "MAP", outDir,
-                 "een bestand per lijst: MAP/NAAM.hex of MAP/NAAM.bin"),
-      ChoiceOption("format", nullptr,
-                   {{"hex", ImageForm::Hex,
-                     "Intel HEX, byte voor byte wat F5, F1 in KM3712.hex\n"
-                     "schrijft (standaard)"},
-                    {"bin", ImageForm::Binary,
-                     "de 32768 bytes van het beeld, offset 0 eerst, zoals een\n"
-                     "USB-programmer een EPROM van 32 KB laadt"}},
-                   format),
+                 "een bestand per lijst: MAP/NAAM.hex, MAP/NAAM.bin of\n"
+                 "MAP/NAAM.FORMAAT"),
+      ChoiceOption("format", "FORMAAT", formats, format,
+                   "hex: Intel HEX, byte voor byte wat F5, F1 in\n"
+                   "KM3712.hex schrijft (standaard); bin: de 32768 bytes\n"
+                   "van het beeld, offset 0 eerst, zoals een USB-programmer\n"
+                   "een EPROM van 32 KB laadt; of een formaat van de\n"
+                   "SRecord-bibliotheek (hieronder)",
+                   ChoiceRefusal::Format),
+      TextOption(0, "offset", "ADRES", offset,
+                 "het adres van de eerste byte in een formaat van de\n"
+                 "bibliotheek, hexadecimaal (standaard 8000, waar F5 het\n"
+                 "beeld heen zendt)"),
       ChoiceOption("end-record", nullptr,
                    {{"kort", EndRecordForm::Short,
                      "eindrecord \":00000001\", zoals F5 het schrijft (standaard)"},
@@ -143,10 +214,34 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
-  const bool binary = format == ImageForm::Binary;
-  if (binary && endRecord)
+  ImageForm form;
+  const std::string_view formatName = format.value_or("hex");
+  if (formatName == "bin") {
+    form.kind = ImageForm::Binary;
+  } else if (formatName != "hex") {
+    form.kind = ImageForm::Library;
+    form.library = formatName;
+  }
+  if (form.kind != ImageForm::Hex && endRecord)
     return UsageError(command, "'--end-record' geldt alleen voor --format=hex");
-  const EndRecordForm end = endRecord.value_or(EndRecordForm::Short);
+  form.end = endRecord.value_or(EndRecordForm::Short);
+  if (offset && form.kind == ImageForm::Hex)
+    return UsageError(command,
+                      "'--offset' geldt niet voor --format=hex, dat op 8000h staat zoals F5 het "
+                      "schrijft; --format=intel schrijft Intel HEX op elk adres");
+  if (offset && form.kind == ImageForm::Binary)
+    return UsageError(command,
+                      "'--offset' geldt niet voor --format=bin: een binair beeld heeft "
+                      "geen adressen");
+  if (offset) {
+    const std::optional<std::uint32_t> base = ParseOffset(*offset);
+    if (!base)
+      return UsageError(command, "ongeldige waarde '" + *offset +
+                                     "' voor '--offset'; een hexadecimaal adres van 0 tot "
+                                     "FFFF8000");
+    form.base = *base;
+  }
+  const bool binary = form.kind == ImageForm::Binary;
 
   if (outDir && output) return UsageError(command, "'-o' en '--out-dir' gaan niet samen");
   if (outDir && std::count(operands.begin(), operands.end(), "-") > 0)
@@ -160,14 +255,16 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   if (outDir && !CheckDirectory(*outDir)) return ExitNotDone;
 
   FolderIndex folders;  // every folder of this run read once
-  const char* extension = binary ? ".bin" : ".hex";
+  const std::string extension = form.kind == ImageForm::Hex      ? ".hex"
+                                : form.kind == ImageForm::Binary ? ".bin"
+                                                                 : "." + std::string(formatName);
   std::vector<std::string> targets;
   std::set<std::string> taken;
   for (const std::string& list : operands) {
     // The default output is looked up only when it is the output.
     targets.push_back(outDir   ? *outDir + "/" + ListBaseName(list) + extension
                       : output ? *output
-                               : FindOnDisk(std::string("KM3712") + extension, folders));
+                               : FindOnDisk("KM3712" + extension, folders));
     if (!taken.insert(targets.back()).second) {
       Report(list,
              "zou " + MessageName(targets.back()) + " schrijven, dat een andere lijst al krijgt");
@@ -181,7 +278,7 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
   OutputBatch outputs(folders);
   std::vector<ListImage> images;
   for (std::size_t i = 0; i < operands.size(); ++i)
-    if (!BuildOne(operands[i], testDir, binary, end, targets[i], folders, outputs, images))
+    if (!BuildOne(command, operands[i], testDir, form, targets[i], folders, outputs, images))
       return ExitNotDone;
   // Warnings about images that were not written would only confuse.
   if (!outputs.Commit()) return ExitNotDone;
@@ -196,7 +293,8 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
 
 }  // namespace
 
-extern const ToolCommand HexCommand{"hex",  "het EPROM-beeld van een lijst als Intel HEX of binair",
-                                    kUsage, Notes,
-                                    26,     {1, SIZE_MAX, "geen lijst opgegeven"},
-                                    RunHex};
+extern const ToolCommand HexCommand{
+    "hex",  "het EPROM-beeld van een lijst als Intel HEX, binair of een ander formaat",
+    kUsage, Notes,
+    26,     {1, SIZE_MAX, "geen lijst opgegeven"},
+    RunHex};

@@ -8,7 +8,9 @@
 
 #include "core/dump/intel_hex_reader.h"
 #include "core/dump/load_file_reader.h"
+#include "core/dump/load_file_writer.h"
 #include "core/dump/load_formats.h"
+#include "core/dump/motorola_writer.h"
 
 namespace {
 
@@ -142,6 +144,14 @@ class Collector {
   std::optional<std::uint64_t> conflict_;
 };
 
+// Intel HEX, the form of every dump F5 makes, is read here; the library
+// reads the other formats.
+std::optional<LoadFileError> ReadRecords(std::span<const std::uint8_t> bytes,
+                                         const LoadFormat& format, const LoadRecordSink& sink) {
+  return format.name == "intel" ? ReadIntelHex(bytes, sink)
+                                : ReadLoadFile(bytes, format.name, sink);
+}
+
 DumpRead ReadRawBinary(std::span<const std::uint8_t> bytes) {
   DumpRead read;
   if (bytes.size() != EpromSize) {
@@ -198,14 +208,55 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
                                   std::size_t length) {
     return collector.Add(address, data, length);
   };
-  // Intel HEX, the form of every dump F5 makes, is read here; the library
-  // reads the other formats.
-  const std::optional<LoadFileError> error =
-      f->name == "intel" ? ReadIntelHex(bytes, sink) : ReadLoadFile(bytes, f->name, sink);
+  const std::optional<LoadFileError> error = ReadRecords(bytes, *f, sink);
   if (error) {
     DumpRead read;
     read.error = DumpError{error->line, error->reason};
     return read;
   }
   return collector.Result(*f);
+}
+
+const std::vector<std::string_view>& WritableDumpFormats() { return WritableLoadFormats(); }
+
+DumpWrite WriteEpromDump(const EpromBytes& image, std::uint32_t base, std::string_view format) {
+  DumpWrite write;
+  const LoadFormat* const f = FindLoadFormat(format);
+  // S-records in the 16-bit range, the common case, are the program's own:
+  // the library's writer and the reading back cost three times the rest.
+  if (f && f->name == "motorola" && OwnMotorolaTakes(image.size(), base)) {
+    write.text = MotorolaRecords16(image, base);
+    return write;
+  }
+  const std::string where = HexAddress(base) + "-" + HexAddress(std::uint64_t{base} + kWindow - 1);
+  write.text = WriteLoadFile(image, base, format);
+  if (!write.text) {
+    write.reason = "de SRecord-bibliotheek schrijft het beeld niet als " + std::string(format) +
+                   " op " + where;
+    return write;
+  }
+  // Every byte of the image once or more, each where it belongs, and
+  // nothing else.
+  std::vector<bool> seen(kWindow);
+  std::size_t held = 0;
+  bool astray = false;
+  const LoadRecordSink check = [&](std::uint32_t address, const std::uint8_t* data,
+                                   std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint64_t at = std::uint64_t{address} + i;
+      astray = at < base || at - base >= kWindow || data[i] != image[at - base];
+      if (astray) return false;
+      if (!seen[at - base]) ++held;
+      seen[at - base] = true;
+    }
+    return true;
+  };
+  const std::span<const std::uint8_t> bytes(
+      reinterpret_cast<const std::uint8_t*>(write.text->data()), write.text->size());
+  if (ReadRecords(bytes, *f, check) || astray || held != kWindow) {
+    write.text.reset();
+    write.reason = "het beeld als " + std::string(format) + " op " + where +
+                   " leest niet terug zoals het geschreven is";
+  }
+  return write;
 }

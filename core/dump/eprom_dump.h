@@ -1,6 +1,7 @@
 // An EPROM dump back into the 32 KB image: this program's own KM3712.hex,
 // any Intel HEX or Motorola S-record file, a raw 32768-byte binary, or
-// another load file format that --format names.
+// another load file format that --format names; and the image out into
+// those formats the SRecord library writes.
 #pragma once
 
 #include <array>
@@ -49,3 +50,17 @@ struct DumpFormatName {
 // Every name --format takes: the program's own (hex, srec, bin) first, then
 // the library's in the order of its table.
 const std::vector<DumpFormatName>& DumpFormatNames();
+
+// The names of the library's formats that the image can be written in, in
+// the order of DumpFormatNames.
+const std::vector<std::string_view>& WritableDumpFormats();
+
+struct DumpWrite {
+  std::optional<std::string> text;
+  std::string reason;  // when text is empty
+};
+
+// The image in a format of WritableDumpFormats, its first byte at base.
+// What is written is read back first: a file that would not give the image
+// again (an address the format cannot hold) is said, not handed out.
+DumpWrite WriteEpromDump(const EpromBytes& image, std::uint32_t base, std::string_view format);

@@ -89,12 +89,13 @@ srecord::output::pointer Out(const std::string& name) {
   return Writer::create(name);
 }
 
-// Both take a byte order; big-endian is what the name alone means.
+// Both take a byte order: the one the library's converter means by the
+// name alone, little-endian for this format and big-endian for the other.
 srecord::input_file::pointer ReadAtmelGeneric(const std::string& name) {
-  return srecord::input_file_atmel_generic::create_be(name);
+  return srecord::input_file_atmel_generic::create(name, srecord::endian_little);
 }
 srecord::output::pointer WriteAtmelGeneric(const std::string& name) {
-  return srecord::output_file_atmel_generic::create(name, srecord::endian_big);
+  return srecord::output_file_atmel_generic::create(name, srecord::endian_little);
 }
 srecord::input_file::pointer ReadSpasm(const std::string& name) {
   return srecord::input_file_spasm::create_be(name);

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dump/load_file_writer.h"
+#include "core/dump/motorola_writer.h"
+
 namespace {
 
 using Image = EpromBytes;
@@ -289,6 +292,77 @@ TEST(ReadEpromDump, OtherLibraryFormatsByName) {
     if (format.shown) shown += std::string(format.name) + " ";
   }
   EXPECT_EQ(shown.find("hex srec bin intel motorola aomf "), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every format the library writes gives the image back, where it was put,
+// through the reader of the same name: at 8000h, and at 0000h the one that
+// cannot hold it at 8000h.
+TEST(WriteEpromDump, EveryWrittenFormatReadsBack) {
+  const Image image = Pattern();
+  ASSERT_FALSE(WritableDumpFormats().empty());
+  for (std::string_view format : WritableDumpFormats()) {
+    SCOPED_TRACE(std::string(format));
+    EXPECT_TRUE(IsDumpFormat(format));
+    const std::uint32_t base = format == "formatted-binary" ? 0 : 0x8000;
+    const DumpWrite write = WriteEpromDump(image, base, format);
+    ASSERT_TRUE(write.text) << write.reason;
+    const DumpRead read = ReadEpromDump(Bytes(*write.text), format);
+    ASSERT_TRUE(read.dump) << read.error.line << ": " << read.error.reason;
+    EXPECT_TRUE(read.dump->image == image);
+    EXPECT_EQ(read.dump->base, base);
+    EXPECT_EQ(read.dump->absent, 0);
+  }
+}
+
+// What a format cannot hold is said, and nothing is handed out.
+TEST(WriteEpromDump, AddressesAFormatCannotHold) {
+  const Image image = Pattern();
+  struct Case {
+    const char* format;
+    std::uint32_t base;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"msbin", 0, "de SRecord-bibliotheek schrijft het beeld niet als msbin op 0000h-7FFFh"},
+      {"tektronix", 0x10000,
+       "de SRecord-bibliotheek schrijft het beeld niet als tektronix op 10000h-17FFFh"},
+      {"formatted-binary", 0x8000,
+       "het beeld als formatted-binary op 8000h-FFFFh leest niet terug zoals het geschreven is"},
+      {"pdf", 0x8000, "de SRecord-bibliotheek schrijft het beeld niet als pdf op 8000h-FFFFh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const DumpWrite write = WriteEpromDump(image, c.base, c.format);
+    EXPECT_FALSE(write.text);
+    EXPECT_EQ(write.reason, c.reason);
+  }
+  // Above 64 KB where the format has the address bits.
+  EXPECT_TRUE(WriteEpromDump(image, 0x18000, "srec").text);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own S-records are the library's, byte for byte, wherever
+// they go.
+TEST(WriteEpromDump, OwnSRecordsAreTheLibrarys) {
+  const Image image = Pattern();
+  for (std::uint32_t base : {0x0u, 0x10u, 0x20u, 0x4001u, 0x8000u, 0x8001u}) {
+    SCOPED_TRACE(base);
+    const std::optional<std::string> library = WriteLoadFile(image, base, "motorola");
+    ASSERT_TRUE(library);
+    if (OwnMotorolaTakes(image.size(), base))
+      EXPECT_TRUE(MotorolaRecords16(image, base) == *library);
+    EXPECT_TRUE(WriteEpromDump(image, base, "srec").text == *library);
+  }
+  EXPECT_TRUE(OwnMotorolaTakes(image.size(), 0x8000));
+  EXPECT_FALSE(OwnMotorolaTakes(image.size(), 0x8020));
+  EXPECT_FALSE(OwnMotorolaTakes(image.size(), 0x10));
 }
 
 }  // namespace

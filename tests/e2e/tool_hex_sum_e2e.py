@@ -404,8 +404,9 @@ class BadInput(ToolCase):
             (["hex", "four_bands.km3", "--test-dir=four_bands.km3"], "four_bands.km3: is geen map"),
             (["hex", "four_bands.km3", "--fast"], "km3712-tool hex: onbekende optie '--fast'"),
             (["hex", "four_bands.km3", "-x"], "km3712-tool hex: onbekende optie '-x'"),
-            (["hex", "four_bands.km3", "--format=srec"],
-             "km3712-tool hex: ongeldige waarde 'srec' voor '--format'; mogelijk: hex, bin"),
+            (["hex", "four_bands.km3", "--format=pdf"],
+             "km3712-tool hex: onbekend formaat 'pdf'; bekend zijn hex, srec, bin, " +
+             ", ".join(f for f in LIBRARY_FORMATS if f != "fastload")),
             (["hex", "four_bands.km3", "--end-record=lang"],
              "km3712-tool hex: ongeldige waarde 'lang' voor '--end-record'; mogelijk: kort, "
              "standaard"),
@@ -447,6 +448,9 @@ class BadInput(ToolCase):
             with open(follower, "wb", closefd=False) as terminal:
                 refused = self.run_tool("hex", "four_bands.km3", "--format=bin", "-o", "-",
                                         stdout=terminal)
+                # Some of the library's formats are binary too.
+                aomf = self.run_tool("hex", "four_bands.km3", "--format=aomf", "-o", "-",
+                                     stdout=terminal)
                 shown = self.run_tool("hex", "four_bands.km3", "-o", "-", stdout=subprocess.DEVNULL)
         finally:
             os.close(follower)
@@ -455,6 +459,9 @@ class BadInput(ToolCase):
             "km3712-tool hex: een binair beeld niet naar een terminal; gebruik -o BESTAND\n"
             "Probeer 'km3712-tool hex --help'.\n"))
         self.assertEqual(shown.returncode, 1)
+        self.assertEqual((aomf.returncode, aomf.stderr.decode().splitlines()[0]), (2,
+            "km3712-tool hex: aomf is een binair formaat: niet naar een terminal; gebruik "
+            "-o BESTAND"))
 
     def test_file_size_limit_is_a_write_error(self):
         self.write("KM3712.hex", b"old\r\n")

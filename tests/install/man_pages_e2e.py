@@ -173,7 +173,8 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
             os.mkdir(os.path.join(folder, "beelden"))
             os.chdir(folder)
             cases = [
-                (("hex", "--format", "=", ""), {"hex", "bin"}),
+                (("hex", "--format", "=", "t"), {"tektronix", "tektronix-extended", "ti-tagged",
+                                                 "ti-tagged-16", "ti-txt", "trs80"}),
                 (("hex", "--end-record", "=", "s"), {"standaard"}),
                 (("hex", ""), {"a.km3", "B.KM3", "beelden"}),
                 (("hex", "--out-dir", "=", ""), {"beelden"}),
