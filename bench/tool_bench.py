@@ -22,6 +22,8 @@ Rows, each a ratio of medians:
                       on its output
   decode, verify      of the image as HEX and as binary, beside srec_cmp
                       comparing those two files
+  diff                of two full lists one channel apart, and of their two
+                      HEX dumps, beside srec_cmp comparing those two dumps
   check               of 1,000 lists in one run, beside 1,000 times the
                       median of one srec_cat run
   folder of 1,000     hex -o FILE in a folder of 1,000 lists, beside the
@@ -129,9 +131,9 @@ def sync_cost(folder, data):
     return syncs, time.perf_counter() - start - syncs
 
 
-def must_run(name, args, cwd):
+def must_run(name, args, cwd, statuses=(0,)):
     done = subprocess.run(args, cwd=cwd, capture_output=True)
-    if done.returncode != 0:
+    if done.returncode not in statuses:
         sys.exit("%s: status %d: %s" % (name, done.returncode, done.stderr.decode(errors="replace")))
 
 
@@ -208,6 +210,14 @@ def main():
         srec_tail = ["-Intel", "-Output_Block_Size=16"]
         srec_file = srec_args + ["srec.hex"] + srec_tail
         must_run("srec_cat", srec_file, workdir)
+        # The list once more with channel 5 sending on channel 7's frequency:
+        # two versions of one list, and their images, with the end record
+        # that srec_cmp reads.
+        with open(os.path.join(workdir, "full2.km3"), "wb") as f:
+            f.write(list_bytes[:60] + list_bytes[84:90] + list_bytes[66:])
+        for name in ("full", "full2"):
+            must_run("hex", [tool, "hex", name + ".km3", "--end-record=standaard", "-o",
+                             name + ".hex"], workdir)
 
         empty = os.path.join(workdir, "leeg")
         crowded = os.path.join(workdir, "vol")
@@ -240,7 +250,16 @@ def main():
             "srec_cmp": ["srec_cmp", "srec.hex", "-Intel", "img.bin", "-Binary", "-offset",
                          "0x8000"],
         }
+        # Each differs: the status is 1 for diff, 2 for srec_cmp.
+        differing = {
+            "diff lists": [tool, "diff", "full.km3", "full2.km3"],
+            "diff HEX": [tool, "diff", "full.hex", "full2.hex"],
+            "srec_cmp two HEX": ["srec_cmp", "full.hex", "-Intel", "full2.hex", "-Intel"],
+        }
+        for name, args in differing.items():
+            must_run(name, args, workdir, statuses=(1, 2))
         folders = {name: workdir for name in runs}
+        folders.update({name: workdir for name in differing})
         runs["hex in 1,000"] = [tool, "hex", "full.km3", "-o", "KM3712.hex"]
         folders["hex in 1,000"] = crowded
         runs["hex in empty"] = [tool, "hex", "full.km3", "-o", "KM3712.hex"]
@@ -249,6 +268,7 @@ def main():
         folders["check 1,000"] = lists
         for name, args in runs.items():
             must_run(name, args, folders[name])
+        runs.update(differing)
 
         times = {name: [] for name in runs}
         times["srec_cat file + sync"] = []
@@ -299,6 +319,8 @@ def main():
     for name, target in (("decode HEX -o -", 0.35), ("verify HEX", 0.35),
                          ("decode bin -o -", 0.25), ("verify bin", 0.25)):
         rows.ratio(name + " / srec_cmp", times[name], times["srec_cmp"], target)
+    for name in ("diff lists", "diff HEX"):
+        rows.ratio(name + " / srec_cmp", times[name], times["srec_cmp two HEX"], 0.35)
     check_peer = [s * CROWD for s in times["srec_cat -o -"]]
     rows.ratio("check 1,000 / 1,000 x srec_cat", times["check 1,000"], check_peer, 0.04,
                " (kept: 0.04 before)")

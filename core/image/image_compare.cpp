@@ -63,9 +63,15 @@ class Side {
         break;
     }
     content.state = SlotState::Frequency;
+    // Only a word that fits two bands asks for the bands: settling the
+    // image's costs a decode of all of it.
     std::vector<int> preferred;
-    if (const std::optional<int> band = other.ListBand(receive, test)) preferred.push_back(*band);
-    if (const std::optional<int> band = OwnBand(receive, test)) preferred.push_back(*band);
+    const auto inBands = std::count_if(slot.found.begin(), slot.found.end(),
+                                       [](const SlotFrequency& f) { return f.band >= 0; });
+    if (inBands > 1) {
+      if (const std::optional<int> band = other.ListBand(receive, test)) preferred.push_back(*band);
+      if (const std::optional<int> band = OwnBand(receive, test)) preferred.push_back(*band);
+    }
     if (const SlotFrequency* f = ChooseFrequency(slot, preferred)) {
       content.text = FreqText(f->value);
       content.exactText = f->text;
