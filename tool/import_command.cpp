@@ -80,6 +80,8 @@ int RunImport(const ToolCommand& command, const std::vector<std::string>& args) 
   // Row by row: memory stays small whatever the file, and the reading ends
   // at the first fault.
   CsvListReader reader(chirp);
+  // Typed at a terminal, the end is not obvious: said before the wait.
+  if (csv == "-" && isatty(STDIN_FILENO)) Report(csv, "leest CSV van de terminal tot Ctrl+D");
   if (!ReadInPieces(csv, [&](std::string_view piece) { return reader.Feed(piece); }))
     return ExitNotDone;
   const CsvImport read = reader.Finish();

@@ -31,6 +31,15 @@ int FeedFile(const std::string& path, const std::function<bool(std::string_view)
   return error;
 }
 
+// Nobody types a list or an EPROM image: from a terminal it is refused at
+// once, as compressed data is, instead of waiting for bytes that never come.
+bool TerminalRefused(const std::string& path, std::string_view what) {
+  if (path != "-" || !isatty(STDIN_FILENO)) return false;
+  Report(path,
+         "is een terminal; " + std::string(what) + " komt uit een bestand of een pijp (< BESTAND)");
+  return true;
+}
+
 enum class WholeRead { Ok, TooLarge, Failed };
 
 // Appends what path ("-": standard input) holds, up to limit bytes; errno
@@ -67,6 +76,7 @@ std::string ReadProblem(const std::string& path, ListFileRead read, int error) {
 
 bool ReadListArgument(const std::string& path, ChannelTableRecord& table, FolderIndex& folders) {
   if (path == "-") {
+    if (TerminalRefused(path, "een lijst")) return false;
     std::string bytes;
     const WholeRead read = ReadUpTo(path, bytes, ListFileBytes);
     if (read == WholeRead::Failed) {
@@ -120,6 +130,7 @@ bool CheckDirectory(const std::string& path) {
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit,
                    std::string_view tooLargeFor) {
   bytes.clear();
+  if (TerminalRefused(path, tooLargeFor)) return false;
   switch (ReadUpTo(path, bytes, limit)) {
     case WholeRead::Ok:
       return true;

@@ -29,8 +29,9 @@ std::string ReadProblem(const std::string& path, ListFileRead read, int error);
 // False after a message when path is not a directory one can read.
 bool CheckDirectory(const std::string& path);
 
-// The whole of a file ("-": standard input), up to limit bytes; a longer
-// one is refused as "is te groot voor " + tooLargeFor.
+// The whole of a file ("-": standard input, not a terminal), up to limit
+// bytes; a longer one is refused as "is te groot voor " + tooLargeFor, what
+// it is to be ("een EPROM-beeld").
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::size_t limit,
                    std::string_view tooLargeFor);
 
