@@ -7,12 +7,10 @@ option(KM_DEB "Leave the licence to the Debian package's copyright file" OFF)
 
 set(KM_PROGRAMS km3712 km3712-tool)
 install(TARGETS ${KM_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The print module, where the programs look for it: bin/../libexec/km3712.
-# Loaded with dlopen, so it is no library of the system's and not executable.
-install(TARGETS km3712-print LIBRARY DESTINATION ${KM_PRINT_MODULE_SUBDIR}
-  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-# The build of km3712-tool that can load it, which the static tool's print runs.
-install(TARGETS km3712-tool-print RUNTIME DESTINATION ${KM_PRINT_MODULE_SUBDIR})
+# The print program both programs run, where they look for it (libexec/km3712,
+# by the full path the build was configured with): a program of the package,
+# not one for the user's PATH.
+install(TARGETS km3712-print RUNTIME DESTINATION ${KM_PRINT_PROGRAM_SUBDIR})
 
 # Man pages carry the version and date of the build, gzipped as Debian's
 # policy wants them (-n: no time stamp, so the same page gives the same bytes).

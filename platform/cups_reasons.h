@@ -1,5 +1,5 @@
 // Which printer-state-reasons keep a CUPS destination from printing. Pure,
-// so that the print module and the unit tests share it.
+// so that the print program and the unit tests share it.
 #pragma once
 
 #include <string_view>
@@ -9,10 +9,8 @@ namespace platform {
 // "paused", "offline-report", the media-empty and media-needed families and
 // every "-error".
 inline bool CupsReasonStopsPrinting(std::string_view reason) {
-  auto startsWith = [&](std::string_view head) { return reason.substr(0, head.size()) == head; };
-  return reason == "paused" || reason == "offline-report" || startsWith("media-empty") ||
-         startsWith("media-needed") ||
-         (reason.size() >= 6 && reason.substr(reason.size() - 6) == "-error");
+  return reason == "paused" || reason == "offline-report" || reason.starts_with("media-empty") ||
+         reason.starts_with("media-needed") || reason.ends_with("-error");
 }
 
 }  // namespace platform

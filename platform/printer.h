@@ -4,15 +4,11 @@
 // recording printer.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
-
-#include "platform/cups_reasons.h"
 
 namespace platform {
 
@@ -45,25 +41,22 @@ class Printer {
   // The customer's name (code page 437) for the subject of a PDF.
   void SetSubject(std::string subject) { subject_ = std::move(subject); }
 
+  // Why the last Ready or Print answered false, in Dutch ("" when the user
+  // stopped the program); after one that answered true, a warning or "".
+  const std::string& Reason() const { return reason_; }
+
  protected:
   std::string subject_;
+  std::string reason_;
 };
 
-// The printout as a PDF on the given paper, or on the system's (libpaper)
-// when none is given, else A4. False, with the reason in *why, when it
-// cannot be made: the print module or a library missing, no monospaced font.
-bool PrintoutPdf(std::string_view bytes, std::string_view subject,
-                 const std::optional<std::string>& paperName, std::string& pdf,
-                 std::string* why = nullptr);
-
-// A CUPS destination; an empty name stands for the default destination.
-// A queue without a driver (CUPS holds no PPD for it) gets the bytes as one
-// raw document, which it passes to the printer unchanged; any other gets
-// the printout as a PDF on the queue's default medium, which CUPS converts
-// for its printer. Every exchange with the print server ends within 10 s,
-// and as soon as the program is to end (Ctrl+C, a signal): a server that
-// does not answer is a printer that is not ready. The print libraries are
-// loaded at the first ready test; when they cannot be, the printout fails.
+// A CUPS destination as lp finds it (QUEUE or QUEUE/INSTANCE; empty: the
+// user's default), printed by km3712-print with the destination's options.
+// Under auto a queue without a driver gets the bytes as one raw document,
+// which it passes to the printer unchanged, a queue that takes PDF the
+// printout as a PDF on the destination's medium, and one that takes text
+// but no PDF the bytes. A readiness check and each stall of a job end
+// within 10 s, and at once when the program is to end (Ctrl+C, a signal).
 class CupsPrinter : public Printer {
  public:
   explicit CupsPrinter(std::string name, PrintFormat format = PrintFormat::Auto)
@@ -75,18 +68,14 @@ class CupsPrinter : public Printer {
  private:
   std::string name_;
   PrintFormat format_;
-  bool noModule_ = false;  // the last ready test could not load the module
-  std::string resolved_;   // the destination the last ready answer was about
-  std::string media_;      // and its default medium
-  bool raw_ = false;       // and whether it has no driver
+  bool broken_ = false;  // the last ready test could not run the print program
 };
 
-// A printer device such as /dev/usb/lp0 or /dev/lp0. It is never created.
-// On a parallel port ready means not busy; where the device reports no
-// status, ready means that it opens. A printout fails when the device
-// takes nothing for stallMs, or at once when the program is to end.
-// With PrintFormat::Pdf it takes the PDF instead of the bytes (a printer
-// that reads PDF itself).
+// A printer device such as /dev/usb/lp0 or /dev/lp0. It is never created,
+// and never the program's own terminal. On a parallel port ready means not
+// busy; where the device reports no status, ready means that it opens. A printout fails when the
+// device takes nothing for stallMs, or at once when the program is to end. With PrintFormat::Pdf it
+// takes the PDF instead of the bytes (a printer that reads PDF itself).
 class DevicePrinter : public Printer {
  public:
   explicit DevicePrinter(std::string path, int stallMs = 30000,
@@ -110,8 +99,9 @@ class DevicePrinter : public Printer {
 
 // A plain file that every printout is appended to; created when missing.
 // A printout that fails is cut off again, so the file never keeps half a
-// job, and a file it made is removed. With PrintFormat::Pdf the PDF is appended instead of the
-// bytes.
+// job, and a file it made is removed. With PrintFormat::Pdf the PDF
+// replaces the file, as one whole, safe write: two PDFs in one file would
+// be no PDF at all.
 class FilePrinter : public Printer {
  public:
   explicit FilePrinter(std::string path, PrintFormat format = PrintFormat::Auto)
@@ -132,24 +122,11 @@ class FilePrinter : public Printer {
   bool created_ = false;  // the last ready test made the file
 };
 
-// The test double: answers Ready as told, keeps every job, and can fail a
-// job part of the way through.
-class RecordingPrinter : public Printer {
- public:
-  bool Ready() override;
-  bool Print(std::string_view bytes) override;
-
-  bool ready = true;
-  // A job fails once this many of its bytes have gone through.
-  std::optional<std::size_t> failAfter;
-  int readyChecks = 0;
-  std::vector<std::string> jobs;       // every job that went through whole
-  std::vector<std::string> cancelled;  // what failed jobs had sent before they failed
-};
-
 // The printer a --printer destination names: a path under /dev is a device,
-// any other path (a name with a '/') a plain file, anything else a CUPS
-// destination, and an empty destination the CUPS default.
+// any other path (one that starts with '/' or '.', or a name with a '/'
+// that is no CUPS destination) a plain file, anything else a CUPS
+// destination (QUEUE/INSTANCE among them), and an empty destination the
+// user's default.
 std::unique_ptr<Printer> MakePrinter(const std::string& destination,
                                      PrintFormat format = PrintFormat::Auto);
 

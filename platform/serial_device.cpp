@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/host.h"
+#include "platform/own_terminal.h"
 
 namespace platform {
 
@@ -45,28 +46,6 @@ bool SetUpLine(int fd) {
          (back.c_cflag & cflags) == (CS8 | CLOCAL | CREAD) && (back.c_oflag & OPOST) == 0 &&
          (back.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 &&
          (back.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP)) == 0;
-}
-
-// The terminal behind a descriptor as the kernel numbers it: /dev/tty and
-// /dev/console give the number of the terminal they stand for.
-std::optional<unsigned int> TerminalNumber(int fd) {
-  unsigned int number = 0;
-  if (ioctl(fd, TIOCGDEV, &number) != 0) return std::nullopt;
-  return number;
-}
-
-// The HEX stream must never go onto the program's own screen, nor its line
-// settings onto the terminal the user types on.
-bool IsOwnTerminal(int fd) {
-  const std::optional<unsigned int> number = TerminalNumber(fd);
-  if (!number) return false;
-  for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    if (TerminalNumber(own) == number) return true;
-  const int controlling = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (controlling < 0) return false;
-  const bool same = TerminalNumber(controlling) == number;
-  ::close(controlling);
-  return same;
 }
 
 TtySerialDevice tty;

@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "channels/channel_table.h"
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
+#include "core/files/cp437.h"
 #include "core/print/printed_list.h"
 #include "platform/printer.h"
 
@@ -14,6 +18,8 @@ namespace {
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
+// From column 9 to the window's last column, 79.
+constexpr std::size_t kReasonWidth = 71;
 
 // Chosen from PrinterDestination on first use, which comes after the
 // options are read, and kept for the rest of the run.
@@ -75,10 +81,30 @@ void AskData(std::string& name, std::string& project) {
   }
 }
 
-void Notice(const char* text) {
+// The reason in the screen's code page, cut to the row: what the printer
+// said about itself, so that the user knows what to fix.
+std::string ShownReason(const std::string& reason) {
+  std::string out;
+  for (std::size_t i = 0; i < reason.size() && out.size() < kReasonWidth;) {
+    std::size_t size = 1;
+    const std::optional<char32_t> c = platform::DecodeUtf8(reason, i, size);
+    i += size;
+    const std::optional<std::uint8_t> byte = c ? platform::UnicodeToCp437(*c) : std::nullopt;
+    out.push_back(static_cast<char>(byte && *byte >= 0x20 ? *byte : '?'));
+  }
+  return out;
+}
+
+// The message where the question stood, and under it the reason.
+void Notice(const char* text, const std::string& reason) {
   SetTextColour(12);
   GoToXY(9, 13);
   Write(text);
+  if (!reason.empty()) {
+    GoToXY(9, 14);
+    Write(ShownReason(reason));
+    GoToXY(9 + static_cast<int>(std::string_view(text).size()), 13);
+  }
   ReadKey();
 }
 
@@ -123,11 +149,11 @@ void PrintListScreen() {
   AskData(name, project);
 
   if (!PrinterReady()) {
-    Notice("Printer is niet gereed - Druk een toets ");
+    Notice("Printer is niet gereed - Druk een toets ", PrinterChannel().Reason());
     return;
   }
   // A printer that fails on the way costs the printout, not the list.
   PrinterChannel().SetSubject(name);
   if (!PrinterChannel().Print(PrintedList(ChannelTable, name, project, DateText)))
-    Notice("Printer fout - Druk een toets");
+    Notice("Printer fout - Druk een toets", PrinterChannel().Reason());
 }

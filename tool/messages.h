@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/files/error_text.h"
 #include "core/freq/real6.h"
 #include "tool/command.h"
 
@@ -47,6 +48,3 @@ bool PrintLine(std::string_view text);
 // Standard output flushed; false after ReportOutputFailure when it could
 // not take everything.
 bool FlushStandardOutput();
-
-// Why a system call failed, in the program's own words.
-std::string ErrorText(int error);

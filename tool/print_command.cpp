@@ -1,6 +1,5 @@
 // print: the printout of F6 from the command line, as a PDF or as the bytes
 // F6 prints, into a file or to a printer.
-#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +19,7 @@
 #include "core/text/cp437.h"
 #include "core/text/utf8.h"
 #include "platform/host.h"
-#include "platform/print_module.h"
+#include "platform/print_run.h"
 #include "platform/printer.h"
 #include "tool/command.h"
 #include "tool/messages.h"
@@ -56,8 +55,6 @@ std::string Notes() {
          "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --printer=\n";
 }
 
-constexpr const char* kHelper = "km3712-tool-print";
-constexpr const char* kHelperSubdir = "libexec/km3712/";
 constexpr std::size_t kNameLength = PrintedNameLength;
 constexpr std::size_t kProjectLength = PrintedProjectLength;
 
@@ -161,52 +158,36 @@ class StopSignals {
   struct sigaction previous_[std::size(kSignals)];
 };
 
+// A reason said after the message it explains.
+std::string WithReason(std::string message, const std::string& reason) {
+  return reason.empty() ? message : message + ": " + reason;
+}
+
 int PrintOnPrinter(const std::string& destination, platform::PrintFormat format,
-                   const std::string& printout, const std::string& name) {
+                   const std::string& printout, const std::string& name,
+                   std::vector<std::string>& warnings) {
   const std::string shown = destination.empty() ? "standaardprinter" : destination;
   StopSignals signals;
   std::unique_ptr<platform::Printer> printer = platform::MakePrinter(destination, format);
   printer->SetSubject(name);
   if (!printer->Ready()) {
-    if (stopSignal == 0) Report(shown, "printer is niet gereed");
+    if (stopSignal == 0) Report(shown, WithReason("printer is niet gereed", printer->Reason()));
     return ExitNotDone;
   }
   if (!printer->Print(printout)) {
-    if (stopSignal == 0) Report(shown, "printer fout: de printout is niet (geheel) gedrukt");
+    if (stopSignal == 0)
+      Report(shown, WithReason("printer fout", printer->Reason().empty()
+                                                   ? "de printout is niet (geheel) gedrukt"
+                                                   : printer->Reason()));
     return ExitNotDone;
   }
+  if (!printer->Reason().empty()) warnings.push_back(printer->Reason());
   return ExitClean;
 }
 
 // The name the output gets when none is given: the list's, beside it.
 std::string OutputBeside(const std::string& list, const char* extension) {
   return list.substr(0, list.size() - BaseOf(list).size()) + ListBaseName(list) + extension;
-}
-
-// A program that cannot load the print module (the static km3712-tool)
-// hands the whole command to the dynamic build of itself beside the module:
-// in a build tree beside the program, installed in libexec. Returns only
-// when that cannot be run.
-int RunInHelper(const std::vector<std::string>& args) {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string dir =
-      n > 0 ? FolderOf(std::string(self, static_cast<std::size_t>(n))) : std::string();
-  for (const std::string& helper : {dir + "/" + kHelper, dir + "/../" + kHelperSubdir + kHelper}) {
-    if (dir.empty() || access(helper.c_str(), X_OK) != 0) continue;
-    std::vector<char*> argv;
-    std::string name = "print";
-    argv.push_back(const_cast<char*>(helper.c_str()));
-    argv.push_back(name.data());
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(helper.c_str(), argv.data());
-    Report(helper, ErrorText(errno));
-    return ExitNotDone;
-  }
-  Report(ToolName, std::string("de printmodule ontbreekt: geen ") + kHelper +
-                       " naast het programma of in " + kHelperSubdir);
-  return ExitNotDone;
 }
 
 int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
@@ -264,8 +245,6 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
   if (pdf && !destination && target == "-" && isatty(STDOUT_FILENO))
     return UsageError(command, "een PDF is binair: niet naar een terminal; gebruik -o BESTAND");
 
-  if ((pdf || destination) && !platform::PrintModuleLoadable()) return RunInHelper(args);
-
   const std::string& list = operands[0];
   FolderIndex folders;  // every folder of this run read once
   ChannelTableRecord table;
@@ -273,17 +252,19 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
   const std::string printout = PrintedList(table, name, number, date);
 
   if (destination) {
-    if (const int status = PrintOnPrinter(*destination, printFormat, printout, name);
+    if (const int status = PrintOnPrinter(*destination, printFormat, printout, name, warnings);
         status != ExitClean)
       return status;
   } else {
     std::string bytes = printout;
     if (pdf) {
-      std::string why;
-      if (!platform::PrintoutPdf(printout, name, std::nullopt, bytes, &why)) {
-        Report(target, "de PDF kan niet worden gemaakt (" + why + ")");
+      platform::PrintRun made = platform::PrintoutPdf(printout, name);
+      if (made.outcome != platform::PrintRun::Outcome::Done) {
+        Report(target, WithReason("de PDF kan niet worden gemaakt", made.reason));
         return ExitNotDone;
       }
+      bytes = std::move(made.output);
+      if (!made.reason.empty()) warnings.push_back(made.reason);
     }
     if (!WriteOutputs({{target, bytes}}, folders)) return ExitNotDone;
   }

@@ -4,9 +4,9 @@ cups-filters' Generic PDF Printer a PDF with one page per printout page and
 the page's lines as its text; the Generic PostScript Printer PostScript with
 the right page count; the IPP Everywhere raster driver PWG raster, one page
 per printout page, none blank. Then CUPS-PDF's virtual printer as a whole,
---print-format against the queue's kind, and the failures: no monospaced
-font, a server that stops answering in the middle of a job, a queue that
-refuses PDF, the print module missing."""
+--print-format against the queue's kind, text-only queues, and the failures:
+no monospaced font, a server that stops answering in the middle of a job, a
+queue that refuses PDF, a print program that is missing or crashes."""
 
 import os
 import pwd
@@ -74,7 +74,9 @@ DRIVERS = {
 }
 CUPS_PDF = "virtueel"
 CUPS_PDF_DRIVER = "lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd"
-TEXT_ONLY = "tekst"
+TEXT_ONLY = "tekst"  # the driver above
+GENERIC_TEXT = "tekstprinter"  # cups-filters' Generic Text-Only Printer
+GENERIC_TEXT_DRIVER = "drv:///cupsfilters.drv/textonly.ppd"
 CUPS_PDF_JOB_FILE = "KM3712_kanaallijst.pdf"  # the job's name, as CUPS-PDF makes it
 
 
@@ -161,7 +163,7 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
 
     @classmethod
     def start_cups(cls):
-        cls.listeners = {name: cls.listen() for name in list(DRIVERS) + [TEXT_ONLY]}
+        cls.listeners = {name: cls.listen() for name in list(DRIVERS) + [TEXT_ONLY, GENERIC_TEXT]}
         cups = PrivateCups("socket://127.0.0.1:%d/?snmp=false" % cls.listeners["rauw"].port)
         for name, driver in DRIVERS.items():
             command = ["lpadmin", "-p", name, "-E", "-v",
@@ -173,6 +175,9 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
             f.write(TEXT_ONLY_PPD)
         cups.run(["lpadmin", "-p", TEXT_ONLY, "-E", "-v",
                   "socket://127.0.0.1:%d/?snmp=false" % cls.listeners[TEXT_ONLY].port, "-P", ppd])
+        cups.run(["lpadmin", "-p", GENERIC_TEXT, "-E", "-v",
+                  "socket://127.0.0.1:%d/?snmp=false" % cls.listeners[GENERIC_TEXT].port,
+                  "-m", GENERIC_TEXT_DRIVER])
         return cups
 
     def setUp(self):
@@ -312,13 +317,16 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
     # -- failures ---------------------------------------------------------------
 
     def expect_printer_fault(self, s):
+        """The message, and the screen's lines with the reason under it."""
         lines = s.wait_for(PRINTER_FAULT, timeout=2 * CUPS_BOUND + 10)
         self.assertEqual(lines[12][8:8 + len(PRINTER_FAULT)], PRINTER_FAULT)
+        self.assertNotEqual(lines[13][8:78].strip(), "", "no reason under the message")
         s.send("x")
         s.wait_for(MAIN_MENU)
         # The list is still there: it prints to a file as it did.
         s.send("F7")
         self.assertEqual(s.wait_exit(), 0)
+        return lines
 
     def test_no_monospaced_font_is_a_printer_fault_with_nothing_sent(self):
         config = os.path.join(self.dir, "leeg.conf")
@@ -337,17 +345,29 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
         self.assertIn(b"pdf: printer fout", done.stderr)
         self.assertEqual(len(self.cups.jobs_of("pdf", "all")), jobs)
 
-    def test_a_queue_that_refuses_pdf(self):
-        s = self.session(TEXT_ONLY)
+    def test_a_queue_that_takes_text_but_no_pdf(self):
+        # Under auto it gets the printout's own bytes, as a dot-matrix printer would.
+        for queue in (TEXT_ONLY, GENERIC_TEXT):
+            for way, print_it in (("F6", self.print_with_f6), ("tool", self.print_with_tool)):
+                with self.subTest(queue=queue, way=way):
+                    already = len(self.listeners[queue].received())
+                    printout = print_it(queue, FULL_NAME)
+                    data = self.received(queue, already)
+                    self.assertTrue(data == printout, data[:200])
+        # A PDF asked for all the same is refused, and the way out is named.
+        s = self.session(TEXT_ONLY, extra=["--print-format=pdf"])
         load_list(s, SHORT_NAME[:-4])
         print_list(s)
-        self.expect_printer_fault(s)
-        done = subprocess.run([tool_path(), "print", SHORT_NAME, "--printer=" + TEXT_ONLY],
-                              cwd=self.dir, capture_output=True, timeout=60)
+        lines = self.expect_printer_fault(s)
+        self.assertIn("--print-format=raw", lines[13])
+        already = len(self.listeners[TEXT_ONLY].received())
+        done = subprocess.run([tool_path(), "print", SHORT_NAME, "--printer=" + TEXT_ONLY,
+                               "--print-format=pdf"], cwd=self.dir, capture_output=True, timeout=60)
         self.assertEqual(done.returncode, 2)
         self.assertIn(TEXT_ONLY.encode() + b": printer fout", done.stderr)
+        self.assertIn(b"--print-format=raw", done.stderr)
         time.sleep(0.5)
-        self.assertEqual(self.listeners[TEXT_ONLY].received(), [])
+        self.assertEqual(len(self.listeners[TEXT_ONLY].received()), already)
         self.assertEqual(self.cups.jobs_of(TEXT_ONLY, "not-completed"), [])
 
     def test_a_server_that_stops_answering_mid_job(self):
@@ -388,15 +408,23 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
         self.assertEqual(tool.returncode, -15)
         self.assertEqual(len(self.listeners["pdf"].received()), already)
 
-    def test_a_missing_print_module_is_a_printer_fault(self):
-        alone = os.path.join(self.dir, "alleen")
-        os.mkdir(alone)
-        shutil.copy(os.environ["KM3712_BINARY"], alone)
-        s = self.session("rauw", binary=os.path.join(alone, "km3712"))
-        load_list(s, SHORT_NAME[:-4])
-        print_list(s)
-        self.expect_printer_fault(s)
-
+    def test_a_print_program_that_cannot_run_is_a_printer_fault(self):
+        # km3712 alone, with nothing or a crashing double in the print program's place.
+        for name, program, reason in (("missing", None, "km3712-print ontbreekt"),
+                                      ("crashing", "#!/bin/sh\nkill -SEGV $$\n", "signaal 11")):
+            with self.subTest(name):
+                alone = tempfile.mkdtemp(dir=self.dir)
+                os.chmod(alone, 0o755)
+                shutil.copy(os.environ["KM3712_BINARY"], alone)
+                if program:
+                    with open(os.path.join(alone, "km3712-print"), "w") as f:
+                        f.write(program)
+                    os.chmod(os.path.join(alone, "km3712-print"), 0o755)
+                s = self.session("rauw", binary=os.path.join(alone, "km3712"))
+                load_list(s, SHORT_NAME[:-4])
+                print_list(s)
+                lines = self.expect_printer_fault(s)
+                self.assertIn(reason, lines[13])
 
 if __name__ == "__main__":
     run_tests("print_drivers_e2e")

@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.dont_write_bytecode = True
@@ -145,23 +146,39 @@ class PrintCommand(ToolCase):
         done = self.run_tool("print", SHORT_NAME, "-o", "uit.pdf", env=env)
         self.assertIn("lettertype", done.stderr.decode())
 
-    def test_a_missing_print_module_makes_nothing(self):
-        # The tool alone, without the module beside it or an installation.
-        alone = os.path.join(self.dir, "alleen")
-        os.mkdir(alone)
-        shutil.copy(tool_path(), alone)
-        tool = os.path.join(alone, os.path.basename(tool_path()))
-        before = listing(self.dir)
-        done = subprocess.run([tool, "print", SHORT_NAME, "-o", "uit.pdf"], cwd=self.dir,
-                              capture_output=True, timeout=60)
-        self.assertEqual(done.returncode, 2, done.stderr)
-        self.assertIn(b"printmodule", done.stderr)
-        self.assertEqual(listing(self.dir), before)
-        # The bytes need no module.
-        done = subprocess.run([tool, "print", SHORT_NAME, *GOLDEN_ARGS, "--format=tekst", "-o",
-                               "-"], cwd=self.dir, capture_output=True, timeout=60)
-        self.assertEqual((done.returncode, done.stdout), (0, self.golden))
-
+    def test_a_print_program_that_cannot_be_run_makes_nothing(self):
+        # The tool alone, with what stands beside it in the print program's place.
+        crash = "#!/bin/sh\nkill -SEGV $$\n"
+        cases = (("missing", None, 0o755, "km3712-print ontbreekt"),
+                 ("writable for others", "copy", 0o775, "schrijfbaar voor anderen"),
+                 ("the tool itself", "self", 0o755, "dit programma zelf"),
+                 ("crashing", crash, 0o755, "afgebroken (signaal 11"))
+        for name, program, mode, reason in cases:
+            with self.subTest(name):
+                alone = tempfile.mkdtemp(dir=self.dir)
+                os.chmod(alone, 0o755)
+                shutil.copy(tool_path(), alone)
+                tool = os.path.join(alone, os.path.basename(tool_path()))
+                beside = os.path.join(alone, "km3712-print")
+                if program == "copy":
+                    shutil.copy(tool_path(), beside)
+                elif program == "self":
+                    os.symlink(tool, beside)
+                elif program is not None:
+                    with open(beside, "w") as f:
+                        f.write(program)
+                if program not in (None, "self"):
+                    os.chmod(beside, mode)
+                before = listing(self.dir)
+                done = subprocess.run([tool, "print", SHORT_NAME, "-o", "uit.pdf"], cwd=self.dir,
+                                      capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(reason, done.stderr.decode())
+                self.assertEqual(listing(self.dir), before)
+                # The bytes need no print program.
+                done = subprocess.run([tool, "print", SHORT_NAME, *GOLDEN_ARGS, "--format=tekst",
+                                       "-o", "-"], cwd=self.dir, capture_output=True, timeout=60)
+                self.assertEqual((done.returncode, done.stdout), (0, self.golden))
 
 if __name__ == "__main__":
     run_tests("tool_print_e2e")

@@ -46,7 +46,7 @@ class InstalledIntoAPrefix(unittest.TestCase):
         expected |= {"share/man/man1/" + page + ".gz" for page in MAN_PAGES}
         expected |= {"share/doc/km3712/README.md", "share/doc/km3712/LICENSE"}
         expected.add("share/bash-completion/completions/km3712-tool")
-        expected |= {"libexec/km3712/km3712-print.so", "libexec/km3712/km3712-tool-print"}
+        expected.add("libexec/km3712/km3712-print")
         self.assertEqual(self.installed(), expected)
         for name in PROGRAMS:
             self.assertTrue(os.access(os.path.join(self.prefix, "bin", name), os.X_OK))
@@ -111,9 +111,9 @@ class UninstallTakesAwayWhatInstallPut(unittest.TestCase):
         self.assertIn("scripts/uninstall.sh build/release/install_manifest.txt", planned)
 
     def test_the_installed_files_go_and_nothing_else(self):
-        # The programs, the print module and its helper, the pages, the docs
-        # and the completion.
-        self.assertEqual(len(self.listed), 2 + 2 + len(MAN_PAGES) + 3)
+        # The programs, the print program, the pages, the docs and the
+        # completion.
+        self.assertEqual(len(self.listed), 2 + 1 + len(MAN_PAGES) + 3)
         self.assertTrue(all(path.startswith(self.dest + "/usr/local/") for path in self.listed))
         done = self.uninstall()
         self.assertEqual((done.returncode, done.stderr), (0, ""))

@@ -77,9 +77,9 @@ class ThePackage(unittest.TestCase):
         # dpkg-shlibdeps computed these from the binaries: the run-time
         # libraries, each with a lowest version.
         depends = {item.split(" (")[0]: item for item in fields["Depends"].split(", ")}
-        # The print module's libraries among them, and the font it looks for.
+        # The print program's libraries among them, and the font it looks for.
         for library in ["libc6", "libstdc++6", "libncursesw6", "libcups2", "libcairo2",
-                        "libfontconfig1"]:
+                        "libfontconfig1", "libqpdf29"]:
             self.assertIn(library, depends)
             self.assertRegex(depends[library], r"\(>= [0-9]")
         # libpaper's shlibs file names no lowest version.

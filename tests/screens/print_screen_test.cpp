@@ -12,6 +12,7 @@
 #include "console/program_state.h"
 #include "core/print/printed_list.h"
 #include "platform/printer.h"
+#include "recording_printer.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -53,7 +54,7 @@ class PrintScreenTest : public ScreenTest {
     return PrintedList(table, name, project, "21/12/1993");
   }
 
-  platform::RecordingPrinter printer;
+  RecordingPrinter printer;
 };
 
 TEST_F(PrintScreenTest, TitleAndFirstPrompt) {

@@ -34,6 +34,7 @@
 #include "platform/program_end.h"
 #include "platform/serial_device.h"
 #include "platform/video.h"
+#include "recording_printer.h"
 #include "screen_fixture.h"
 #include "simulated_uart.h"
 
@@ -243,7 +244,7 @@ class RandomUart : public SimulatedUart {
 };
 
 // A printer that is ready or not, and fails part of the way now and then.
-class RandomPrinter : public platform::RecordingPrinter {
+class RandomPrinter : public RecordingPrinter {
  public:
   explicit RandomPrinter(KeyStream& dice) : dice_(dice) {}
 

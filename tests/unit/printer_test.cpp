@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/cups_reasons.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
 
@@ -65,10 +66,21 @@ TEST(MakePrinter, TheDestinationPicksTheKind) {
       {"/dev/lp0", "device"},
       {"./lijst.prn", "file"},
       {"/tmp/lijst.prn", "file"},
+      // QUEUE/INSTANCE as lp takes it, unless QUEUE is a folder here.
+      {"pdf/dubbel", "cups"},
       {"uit/lijst.prn", "file"},
+      {"uit/", "file"},
+      {"a/b/c", "file"},
   };
+  const fs::path before = fs::current_path();
+  std::string pattern = (fs::temp_directory_path() / "km3712-kind-XXXXXX").string();
+  const fs::path here = mkdtemp(pattern.data());
+  fs::create_directory(here / "uit");
+  fs::current_path(here);
   for (const KindCase& c : cases)
     EXPECT_STREQ(KindOf(*platform::MakePrinter(c.destination)), c.kind) << c.destination;
+  fs::current_path(before);
+  fs::remove_all(here);
 }
 
 class PrinterFiles : public ::testing::Test {

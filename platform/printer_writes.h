@@ -1,0 +1,20 @@
+// The writes a device or a file printer makes, shared by the two.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Writes every byte, waiting while the device is busy; false on an error
+// (errno then says which; ETIMEDOUT when it took nothing for stallMs), or
+// when the program is to end (errno 0).
+bool WriteAllOrStop(int fd, std::string_view bytes, int stallMs);
+
+// Opened for writing without blocking, never as the controlling terminal.
+int OpenForWriting(const std::string& path, int extraFlags);
+
+// "PATH: reason" for a failed system call.
+std::string DeviceReason(const std::string& path, int error);
+
+}  // namespace platform
