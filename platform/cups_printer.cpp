@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/print/printout_pages.h"
+#include "core/text/cp437.h"
 #include "platform/print_run.h"
 #include "platform/printer.h"
 
@@ -38,8 +38,8 @@ bool CupsPrinter::Ready() {
 bool CupsPrinter::Print(std::string_view bytes) {
   if (std::exchange(broken_, false)) return false;
   const PrintRun run = RunPrintProgram(
-      {"--printer=" + name_, FormatWord(format_), "--subject=" + Cp437TextToUtf8(subject_)}, bytes,
-      false);
+      {"--printer=" + name_, FormatWord(format_), "--subject=" + text::Cp437TextToUtf8(subject_)},
+      bytes, false);
   reason_ = run.reason;
   return run.outcome == PrintRun::Outcome::Done;
 }

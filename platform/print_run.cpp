@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/print/printout_pages.h"
+#include "core/text/cp437.h"
 #include "platform/host.h"
 
 extern char** environ;
@@ -292,7 +292,8 @@ PrintRun RunPrintProgram(const std::vector<std::string>& args, std::string_view 
 }
 
 PrintRun PrintoutPdf(std::string_view printout, std::string_view subjectCp437) {
-  return RunPrintProgram({"--pdf", "--subject=" + Cp437TextToUtf8(subjectCp437)}, printout, false);
+  return RunPrintProgram({"--pdf", "--subject=" + text::Cp437TextToUtf8(subjectCp437)}, printout,
+                         false);
 }
 
 }  // namespace platform

@@ -10,8 +10,9 @@
 #include "console/console.h"
 #include "console/program_state.h"
 #include "console/toolkit.h"
-#include "core/files/cp437.h"
 #include "core/print/printed_list.h"
+#include "core/text/cp437.h"
+#include "core/text/utf8.h"
 #include "platform/printer.h"
 
 namespace {
@@ -87,9 +88,9 @@ std::string ShownReason(const std::string& reason) {
   std::string out;
   for (std::size_t i = 0; i < reason.size() && out.size() < kReasonWidth;) {
     std::size_t size = 1;
-    const std::optional<char32_t> c = platform::DecodeUtf8(reason, i, size);
+    const std::optional<char32_t> c = text::DecodeUtf8(reason, i, size);
     i += size;
-    const std::optional<std::uint8_t> byte = c ? platform::UnicodeToCp437(*c) : std::nullopt;
+    const std::optional<std::uint8_t> byte = c ? text::UnicodeToCp437(*c) : std::nullopt;
     out.push_back(static_cast<char>(byte && *byte >= 0x20 ? *byte : '?'));
   }
   return out;

@@ -74,7 +74,7 @@ Status Destination::Find(const std::string& wanted, std::string& reason) {
   const char* server = cupsServer();
   http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
   if (http_ == nullptr) {
-    reason = "de printserver " + std::string(server) + " is niet bereikbaar";
+    reason = "de printserver is niet bereikbaar (" + std::string(server) + ")";
     return NotReady;
   }
   Progress();
@@ -172,7 +172,7 @@ Status Destination::TakesJobs(std::string& reason) {
   http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
                        nullptr);
   if (http_ == nullptr) {
-    reason = "de printserver " + std::string(cupsServer()) + " is niet meer bereikbaar";
+    reason = "de printserver is niet meer bereikbaar (" + std::string(cupsServer()) + ")";
     return NotReady;
   }
   if (status != HTTP_STATUS_OK && status != HTTP_STATUS_NOT_FOUND) {

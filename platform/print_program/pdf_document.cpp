@@ -29,6 +29,7 @@
 
 #include "core/print/printed_list.h"
 #include "core/print/printout_pages.h"
+#include "core/text/utf8.h"
 #include "platform/print_program/print_program.h"
 
 namespace print_program {

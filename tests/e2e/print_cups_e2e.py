@@ -16,7 +16,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 
-from harness import END_BOUND, ENDS, Session, run_tests
+from harness import END_BOUND, ENDS, Session, run_tests, tool_path
 from printout import expected_printout, load_list, print_list, write_list_file
 
 QUEUE = "km3712"
@@ -24,6 +24,7 @@ NOT_READY = "Printer is niet gereed - Druk een toets "
 START_TIMEOUT = 15.0
 JOB_TIMEOUT = 30.0
 CUPS_BOUND = 10  # seconds the program gives any exchange with the server
+STOP_BOUND = 0.3  # seconds from Ctrl+C or a signal to the end, in any wait on the server
 
 CUPSD_CONF = """\
 Listen {dir}/cups.sock
@@ -157,6 +158,11 @@ class PrivateCups:
         out = self.run(["lpstat", "-W", which, "-o", queue]).stdout
         return [line.split()[0] for line in out.splitlines() if line.strip()]
 
+    def log_lines(self):
+        """Every line of the server's error log."""
+        with open(os.path.join(self.dir, "log", "error_log")) as f:
+            return f.read().splitlines()
+
     def log(self):
         try:
             with open(os.path.join(self.dir, "log", "error_log")) as f:
@@ -275,27 +281,56 @@ class PrintThroughCups(PrivateCupsTestCase):
         self.cups.run(["lpadmin", "-d", QUEUE])
         self.print_and_compare([])
 
-    def test_queue_that_cannot_print(self):
-        for stop, restart in ((["cupsdisable", QUEUE], ["cupsenable", QUEUE]),
-                              (["cupsreject", QUEUE], ["cupsaccept", QUEUE])):
-            with self.subTest(stop[0]):
-                self.cups.run(stop)
+    def tool(self, *args):
+        return subprocess.run([tool_path(), "print", self.list_file, *args], capture_output=True,
+                              timeout=60)
+
+    def test_a_printer_that_is_not_ready_says_why(self):
+        # Each way a queue cannot take the job, with its own reason, on F6's
+        # screen under the message and in the tool's; nothing is printed.
+        unreachable = os.path.join(self.dir, "geen-server.sock")
+        cases = (("unknown queue", "geen-printer", None, None, None, "bestaat niet"),
+                 ("disabled", QUEUE, ["cupsdisable", QUEUE], ["cupsenable", QUEUE], None,
+                  "is uitgeschakeld"),
+                 ("refusing", QUEUE, ["cupsreject", QUEUE], ["cupsaccept", QUEUE], None,
+                  "weigert opdrachten"),
+                 ("unreachable server", QUEUE, None, None, unreachable, "niet bereikbaar"))
+        reasons = set()
+        for name, queue, stop, restart, env, reason in cases:
+            with self.subTest(name):
+                if stop:
+                    self.cups.run(stop)
+                if env:
+                    os.environ["CUPS_SERVER"] = env
                 try:
                     already = len(self.listener.received())
-                    s = self.session(["--printer=" + QUEUE])
+                    s = Session(args=["--printer=" + queue], files=[self.list_file])
+                    s.start()
+                    self.addCleanup(s.close)
+                    s.wait_for("Maak keuze uit")
                     load_list(s)
                     print_list(s)
                     lines = s.wait_for(NOT_READY)
                     self.assertEqual(lines[12][8:48], NOT_READY)
+                    self.assertIn(reason, lines[13])
                     s.send("x")
                     s.wait_for("Maak keuze uit")
+                    done = self.tool("--printer=" + queue)
+                    self.assertEqual(done.returncode, 2)
+                    message = done.stderr.decode()
+                    self.assertIn(queue + ": printer is niet gereed: ", message)
+                    self.assertIn(reason, message)
+                    reasons.add(message.split("gereed: ", 1)[1])
                     self.assertEqual(self.cups.jobs("not-completed"), [])
                     time.sleep(0.5)
                     self.assertEqual(len(self.listener.received()), already)
                     s.send("F7")
                     self.assertEqual(s.wait_exit(), 0)
                 finally:
-                    self.cups.run(restart)
+                    if stop:
+                        self.cups.run(restart)
+                    os.environ["CUPS_SERVER"] = self.cups.socket
+        self.assertEqual(len(reasons), len(cases), reasons)
 
     def stop_server(self):
         """cupsd stopped: its socket still takes connections, but nothing
@@ -315,21 +350,44 @@ class PrintThroughCups(PrivateCupsTestCase):
         self.assertEqual(s.wait_exit(), 0)
 
     def test_the_program_ends_at_once_while_the_server_does_not_answer(self):
+        # Early, late and well into the readiness check's wait: F6 and the
+        # tool end within STOP_BOUND, Ctrl+C as the signals.
         self.stop_server()
-        for name, end, code in ENDS:
-            with self.subTest(end=name):
+        ends = [(name, end, code, 1) for name, end, code in ENDS[1:]]
+        ends += [(ENDS[0][0], ENDS[0][1], ENDS[0][2], delay) for delay in (0.3, 1, 4)]
+        for name, end, code, delay in ends:
+            with self.subTest(way="F6", end=name, delay=delay):
                 s = self.session(["--printer=" + QUEUE])
+                pid = s.program_pid()
                 print_list(s)
-                time.sleep(0.5)  # well into the wait for an answer
+                time.sleep(delay)
                 end(s)
-                self.assertEqual(s.wait_exit(timeout=END_BOUND), code, s.dump())
+                self.assertLess(gone_after(pid), STOP_BOUND, s.dump())
+                self.assertEqual(s.wait_exit(), code)
+        for delay in (0.3, 1, 4):
+            with self.subTest(way="tool", delay=delay):
+                tool = subprocess.Popen([tool_path(), "print", self.list_file, "--printer=" + QUEUE],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                time.sleep(delay)
+                tool.send_signal(signal.SIGINT)
+                started = time.monotonic()
+                tool.communicate(timeout=END_BOUND)
+                self.assertLess(time.monotonic() - started, STOP_BOUND)
+                self.assertEqual(tool.returncode, -signal.SIGINT)
 
-    def test_missing_queue(self):
-        s = self.session(["--printer=geen-printer"])
-        print_list(s)
-        lines = s.wait_for(NOT_READY)
-        self.assertEqual(lines[12][8:48], NOT_READY)
 
+def gone_after(pid, timeout=END_BOUND):
+    """Seconds until the process has ended (a zombie counts as ended)."""
+    started = time.monotonic()
+    while time.monotonic() - started < timeout:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    break
+        except FileNotFoundError:
+            break
+        time.sleep(0.005)
+    return time.monotonic() - started
 
 if __name__ == "__main__":
     run_tests("print_cups_e2e")

@@ -24,14 +24,15 @@ sys.dont_write_bytecode = True
 from harness import END_BOUND, ENDS, MAIN_MENU, Session, load_list, run_tests, tool_path
 from print_cups_e2e import CUPS_BOUND, JOB_TIMEOUT, PrivateCups, PrivateCupsTestCase
 from print_pdf import (FULL_NAME, FULL_PAGES, KLANT, PROJECT, SHORT_NAME, inked_pixels, pages_of,
-                       pdf_metadata, pdf_pages, postscript_pages, printout_text, pwg_raster_pages,
-                       significant, write_lists)
+                       pdf_metadata, pdf_pages, postscript_as_pdf, postscript_pages, printout_text,
+                       pwg_raster_pages, significant, write_lists)
 from printout import print_list
-from tool_print_e2e import EMPTY_FONTCONFIG
+from tool_print_e2e import EMPTY_FONTCONFIG, proportional_font_config
 
 PRINTER_FAULT = "Printer fout - Druk een toets"
 LISTS = ((SHORT_NAME, 1), (FULL_NAME, FULL_PAGES))
 LETTER = (612.0, 792.0)
+A4 = (595.3, 841.9)
 
 # A driver whose printer takes plain text alone: CUPS refuses a PDF for it.
 TEXT_ONLY_PPD = """\
@@ -254,6 +255,13 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
         elif queue == "postscript":
             self.assertTrue(data.startswith(b"%!PS"), data[:40])
             self.assertEqual(postscript_pages(data), len(pages))
+            # Text in an embedded font, not a picture of each page.
+            self.assertLess(len(data), 200 * 1024)
+            count, _, texts = pdf_pages(postscript_as_pdf(data))
+            self.assertEqual(count, len(pages))
+            for number, (text, page) in enumerate(zip(texts, pages), 1):
+                self.assertEqual(significant(text.splitlines()), significant(page),
+                                 "page %d" % number)
         elif queue == "raster":
             raster = pwg_raster_pages(data)
             self.assertEqual(len(raster), len(pages))
@@ -300,7 +308,7 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
             with self.subTest(list=list_name):
                 if os.path.exists(target):
                     os.remove(target)
-                self.print_with_tool(CUPS_PDF, list_name)
+                printout = self.print_with_tool(CUPS_PDF, list_name)
                 deadline = time.monotonic() + JOB_TIMEOUT * 2
                 while not os.path.exists(target) or self.cups.jobs_of(CUPS_PDF, "not-completed"):
                     if time.monotonic() > deadline:
@@ -309,10 +317,14 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
                 with open(target, "rb") as f:
                     pdf = f.read()
                 os.remove(target)
-                count, _, _ = pdf_pages(pdf)
+                count, _, texts = pdf_pages(pdf)
                 self.assertEqual(count, pages)
                 for page in range(1, count + 1):
                     self.assertGreater(inked_pixels(pdf, page), 100, "page %d is blank" % page)
+                # Searchable: the text of each page is the printout's.
+                for number, (text, page) in enumerate(zip(texts, pages_of(printout)), 1):
+                    self.assertEqual(significant(text.splitlines()), significant(page),
+                                     "page %d" % number)
 
     # -- failures ---------------------------------------------------------------
 
@@ -329,21 +341,27 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
         return lines
 
     def test_no_monospaced_font_is_a_printer_fault_with_nothing_sent(self):
-        config = os.path.join(self.dir, "leeg.conf")
-        with open(config, "w") as f:
-            f.write(EMPTY_FONTCONFIG)
-        os.environ["FONTCONFIG_FILE"] = config
-        self.addCleanup(os.environ.pop, "FONTCONFIG_FILE", None)
-        jobs = len(self.cups.jobs_of("pdf", "all"))
-        s = self.session("pdf")
-        load_list(s, SHORT_NAME[:-4])
-        print_list(s)
-        self.expect_printer_fault(s)
-        done = subprocess.run([tool_path(), "print", SHORT_NAME, "--printer=pdf"], cwd=self.dir,
-                              capture_output=True, timeout=60)
-        self.assertEqual(done.returncode, 2)
-        self.assertIn(b"pdf: printer fout", done.stderr)
-        self.assertEqual(len(self.cups.jobs_of("pdf", "all")), jobs)
+        # No font at all, and a proportional font alone, which fontconfig
+        # offers when a monospaced one is asked for.
+        for name, config in (("no font", EMPTY_FONTCONFIG),
+                             ("proportional", proportional_font_config(self.dir))):
+            with self.subTest(name):
+                path = os.path.join(self.dir, "fonts.conf")
+                with open(path, "w") as f:
+                    f.write(config)
+                os.environ["FONTCONFIG_FILE"] = path
+                self.addCleanup(os.environ.pop, "FONTCONFIG_FILE", None)
+                jobs = len(self.cups.jobs_of("pdf", "all"))
+                s = self.session("pdf")
+                load_list(s, SHORT_NAME[:-4])
+                print_list(s)
+                lines = self.expect_printer_fault(s)
+                self.assertIn("vaste breedte", lines[13])
+                done = subprocess.run([tool_path(), "print", SHORT_NAME, "--printer=pdf"],
+                                      cwd=self.dir, capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(b"pdf: printer fout: geen lettertype met vaste breedte", done.stderr)
+                self.assertEqual(len(self.cups.jobs_of("pdf", "all")), jobs)
 
     def test_a_queue_that_takes_text_but_no_pdf(self):
         # Under auto it gets the printout's own bytes, as a dot-matrix printer would.
@@ -379,8 +397,13 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
         s = self.session("pdf")
         load_list(s, FULL_NAME[:-4])
         print_list(s)
+        while not proxy.silent.is_set():
+            time.sleep(0.01)
+        silent = time.monotonic()
+        s.wait_for(PRINTER_FAULT, timeout=2 * CUPS_BOUND)
+        # Given up within the bound of a stall (and the screen's refresh).
+        self.assertLess(time.monotonic() - silent, CUPS_BOUND + 1)
         self.expect_printer_fault(s)
-        self.assertTrue(proxy.silent.is_set())
         # Ctrl+C, SIGTERM and a hang-up end the program at once in that wait.
         for name, end, code in ENDS:
             with self.subTest(end=name):
@@ -407,6 +430,53 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
         self.assertLess(time.monotonic() - started, END_BOUND)
         self.assertEqual(tool.returncode, -15)
         self.assertEqual(len(self.listeners["pdf"].received()), already)
+
+    def test_an_lpoptions_instance_gives_its_options(self):
+        # As lp takes ~/.cups/lpoptions: the instance's copies and paper.
+        home = tempfile.mkdtemp(dir=self.dir)
+        os.mkdir(os.path.join(home, ".cups"))
+        with open(os.path.join(home, ".cups", "lpoptions"), "w") as f:
+            f.write("Dest pdf/dubbel copies=2 media=Letter\n"
+                    "Dest pdf/a4 media=A4\n"
+                    "Dest pdf/duplex sides=two-sided-long-edge\n")
+        self.addCleanup(os.environ.__setitem__, "HOME", os.environ["HOME"])
+        os.environ["HOME"] = home
+        cases = (("pdf/dubbel", 2 * FULL_PAGES, LETTER), ("pdf/a4", FULL_PAGES, A4),
+                 ("pdf/duplex", FULL_PAGES, LETTER))
+        for queue, pages, paper in cases:
+            for way, print_it in (("F6", self.print_with_f6), ("tool", self.print_with_tool)):
+                with self.subTest(queue=queue, way=way):
+                    already = len(self.listeners["pdf"].received())
+                    print_it(queue, FULL_NAME)
+                    data = self.received("pdf", already)
+                    count, sizes, _ = pdf_pages(data[data.index(b"%PDF-"):])
+                    self.assertEqual(count, pages)
+                    for width, height in sizes:
+                        self.assertAlmostEqual(width, paper[0], delta=1)
+                        self.assertAlmostEqual(height, paper[1], delta=1)
+                    # The filters were given the job's sides, as lp gives them.
+                    job = max(int(j.rsplit("-", 1)[1]) for j in self.cups.jobs_of("pdf", "completed"))
+                    options = [line for line in self.cups.log_lines()
+                               if "[Job %s] argv[5]" % job in line]
+                    self.assertTrue(options)
+                    for line in options:
+                        self.assertEqual("sides=two-sided-long-edge" in line,
+                                         queue == "pdf/duplex", line)
+
+    def test_no_print_library_enters_the_program(self):
+        s = self.session("pdf")
+        pid = s.program_pid()
+        load_list(s, SHORT_NAME[:-4])
+        already = len(self.listeners["pdf"].received())
+        print_list(s)
+        s.wait_for(MAIN_MENU)
+        self.received("pdf", already)
+        with open("/proc/%d/maps" % pid) as f:
+            maps = f.read()
+        for library in ("libcups", "libcairo", "libfontconfig", "libqpdf", "libpaper"):
+            self.assertNotIn(library, maps)
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
 
     def test_a_print_program_that_cannot_run_is_a_printer_fault(self):
         # km3712 alone, with nothing or a crashing double in the print program's place.

@@ -1,7 +1,7 @@
 """What the PDF printing tests share: lists that fill one and three pages, the
 printout's pages as the tool gives them in text, and readers of what a
 printer receives (PDF through poppler's pdfinfo and pdftotext, PostScript's
-page comments, PWG raster pages)."""
+page comments and its text through ps2pdf, PWG raster pages)."""
 
 import os
 import re
@@ -105,6 +105,17 @@ def inked_pixels(pdf, page):
             data = f.read()
         header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
         return sum(1 for b in data[header.end():] if b < 128)
+
+
+def postscript_as_pdf(data):
+    """PostScript made into a PDF by Ghostscript (ps2pdf), as a reader would."""
+    with tempfile.TemporaryDirectory() as folder:
+        source, target = os.path.join(folder, "in.ps"), os.path.join(folder, "out.pdf")
+        with open(source, "wb") as f:
+            f.write(data)
+        subprocess.run(["ps2pdf", source, target], check=True, capture_output=True, timeout=120)
+        with open(target, "rb") as f:
+            return f.read()
 
 
 def postscript_pages(data):

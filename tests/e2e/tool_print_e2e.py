@@ -21,6 +21,18 @@ GOLDEN_ARGS = ["--klant=" + KLANT, "--project=" + PROJECT, "--datum=05/03/1994"]
 A4 = (595.276, 841.89)
 LETTER = (612.0, 792.0)
 EMPTY_FONTCONFIG = '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig/>\n'
+PROPORTIONAL_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+
+def proportional_font_config(directory):
+    """A fontconfig configuration whose only font is DejaVu Sans, in a folder
+    of its own under directory."""
+    fonts = os.path.join(directory, "fonts")
+    os.makedirs(fonts, exist_ok=True)
+    shutil.copy(PROPORTIONAL_FONT, fonts)
+    return ('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>'
+            "<dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n"
+            % (fonts, os.path.join(directory, "fontcache")))
 
 
 class PrintCommand(ToolCase):
@@ -134,17 +146,21 @@ class PrintCommand(ToolCase):
         self.assertEqual(pdf_pages(self.read("lp.pdf"))[0], 1)
 
     def test_no_monospaced_font_makes_nothing(self):
-        self.write("leeg.conf", EMPTY_FONTCONFIG.encode())
-        env = {"FONTCONFIG_FILE": self.path("leeg.conf")}
-        for args in (["-o", "uit.pdf"], ["--printer=./lp.pdf", "--print-format=pdf"]):
-            with self.subTest(args=args):
-                before = listing(self.dir)
-                done = self.run_tool("print", SHORT_NAME, *args, env=env)
-                self.assertEqual(done.returncode, 2, done.stderr)
-                self.assertIn(b"uit.pdf" if "-o" in args else b"./lp.pdf", done.stderr)
-                self.assertEqual(listing(self.dir), before)
-        done = self.run_tool("print", SHORT_NAME, "-o", "uit.pdf", env=env)
-        self.assertIn("lettertype", done.stderr.decode())
+        fonts = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, fonts, True)
+        for name, config in (("no font", EMPTY_FONTCONFIG),
+                             ("proportional", proportional_font_config(fonts))):
+            with open(os.path.join(fonts, "fonts.conf"), "w") as f:
+                f.write(config)
+            env = {"FONTCONFIG_FILE": os.path.join(fonts, "fonts.conf")}
+            for args in (["-o", "uit.pdf"], ["--printer=./lp.pdf", "--print-format=pdf"]):
+                with self.subTest(name, args=args):
+                    before = listing(self.dir)
+                    done = self.run_tool("print", SHORT_NAME, *args, env=env)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertIn(b"uit.pdf" if "-o" in args else b"./lp.pdf", done.stderr)
+                    self.assertIn("geen lettertype met vaste breedte", done.stderr.decode())
+                    self.assertEqual(listing(self.dir), before)
 
     def test_a_print_program_that_cannot_be_run_makes_nothing(self):
         # The tool alone, with what stands beside it in the print program's place.
