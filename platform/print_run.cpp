@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/files/whole_io.h"
 #include "core/text/cp437.h"
 #include "platform/host.h"
 
@@ -67,30 +68,10 @@ int High(int fd) {
 // could fill up while this side waits elsewhere.
 int MemoryFile(const char* name) { return High(memfd_create(name, MFD_CLOEXEC)); }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string ReadBack(int fd) {
   std::string out;
-  if (lseek(fd, 0, SEEK_SET) != 0) return out;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      return out;
-    }
-  }
+  if (lseek(fd, 0, SEEK_SET) == 0) ReadWhole(fd, out);
+  return out;
 }
 
 // One line, control bytes as \xHH, so that it can stand in a message or on
@@ -189,7 +170,7 @@ PrintRun RunPrintProgram(const std::vector<std::string>& args, std::string_view 
   }
   Fd readEnd(High(progress[0]));
   Fd writeEnd(High(progress[1]));
-  if (!WriteAll(in.get(), input) || lseek(in.get(), 0, SEEK_SET) != 0) {
+  if (!WriteWhole(in.get(), input) || lseek(in.get(), 0, SEEK_SET) != 0) {
     run.reason = "de printout kan niet worden doorgegeven: " + std::string(std::strerror(errno));
     return run;
   }

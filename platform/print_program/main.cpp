@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/whole_io.h"
 #include "platform/print_program/print_program.h"
 
 namespace print_program {
@@ -28,36 +29,10 @@ namespace {
 
 constexpr int kProgressFd = 3;
 
-bool ReadAll(int fd, std::string& out) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      out.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return true;
-    } else if (errno != EINTR) {
-      return false;
-    }
-  }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int Say(int status, const std::string& line) {
   if (!line.empty()) {
     const std::string text = line + "\n";
-    WriteAll(STDERR_FILENO, text);
+    WriteWhole(STDERR_FILENO, text);
   }
   return status;
 }
@@ -96,14 +71,14 @@ int Run(const std::vector<std::string_view>& args) {
     return Say(CheckReady(destination, reason), reason);
   }
   std::string printout;
-  if (!ReadAll(STDIN_FILENO, printout)) return Say(Failed, "de printout kan niet worden gelezen");
+  if (!ReadWhole(STDIN_FILENO, printout)) return Say(Failed, "de printout kan niet worden gelezen");
   std::string reason;
   std::string warning;
   if (pdf) {
     std::string document;
     const Sheet sheet = SystemSheet(warning);
     if (!MakePdf(printout, subject, sheet, document, reason)) return Say(Failed, reason);
-    if (!WriteAll(STDOUT_FILENO, document))
+    if (!WriteWhole(STDOUT_FILENO, document))
       return Say(Failed, "de PDF kan niet worden doorgegeven");
     return Say(Done, warning);
   }
