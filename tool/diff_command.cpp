@@ -40,17 +40,6 @@ std::string Notes() {
          "  km3712-tool diff klant.km3 portofoon.bin --woorden\n";
 }
 
-// The slot's eight bytes in hexadecimal: "08 06 02 00 00 0D 07 00".
-std::string WordHex(const SlotWord& word) {
-  std::string text;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, "%s%02X", k ? " " : "", word[k]);
-    text += byte;
-  }
-  return text;
-}
-
 std::string StateText(const SlotContent& side, bool exact) {
   switch (side.state) {
     case SlotState::Empty:
@@ -85,7 +74,7 @@ std::string ChangeLine(const SlotChange& change, bool words) {
   // decimal the screens do not show: all of them then.
   std::string text = ChangeText(change.from, change.to, alike && sameWord);
   if ((alike || words) && !sameWord)
-    text += "; woord " + WordHex(change.from.word) + " -> " + WordHex(change.to.word);
+    text += "; woord " + SlotHex(change.from.word.data()) + " -> " + SlotHex(change.to.word.data());
   return std::string(change.test ? "testkanaal " : "kanaal ") + std::to_string(change.channel) +
          " " + DirectionName(change.receive) + ": " + text;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/image/eprom_image.h"
 #include "core/image/findings.h"
 
 namespace {
@@ -79,4 +80,14 @@ bool PrintLine(std::string_view text) {
   Put(stdout, text);
   Put(stdout, "\n");
   return !std::ferror(stdout);
+}
+
+std::string SlotHex(const std::uint8_t* slot) {
+  std::string text;
+  for (int k = 0; k < SlotBytes; ++k) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%s%02X", k ? " " : "", slot[k]);
+    text += byte;
+  }
+  return text;
 }

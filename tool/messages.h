@@ -2,6 +2,7 @@
 // file it is about.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,10 @@ inline const char* DirectionName(bool receive) { return receive ? "ontvangen" : 
 // "kanaal 5 zenden 145.5 MHz: ", how a message about one frequency of a
 // list starts.
 std::string ChannelFreqText(int channel, bool receive, const Real6& freq);
+
+// A slot's eight bytes in hexadecimal, as verify and diff show a word:
+// "08 06 02 00 00 0D 07 00".
+std::string SlotHex(const std::uint8_t* slot);
 
 // A line on standard output; false when it could not be written (a closed
 // pipe, a full disk).

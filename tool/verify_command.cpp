@@ -37,25 +37,8 @@ std::string Notes() {
          "  km3712-tool verify klant.km3 portofoon.bin --test-dir=testkanalen\n";
 }
 
-constexpr int kSlot = 8;
-
-int SlotOffset(int n, bool receive, bool test) {
-  return kSlot * n + (receive ? 0x400 : 0) + (test ? 0x1000 : 0);
-}
-
-// The slot's eight bytes in hexadecimal: "08 06 02 00 00 0D 07 00".
-std::string SlotHex(const EpromBytes& image, int offset) {
-  std::string text;
-  for (int k = 0; k < kSlot; ++k) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, "%s%02X", k ? " " : "", image[offset + k]);
-    text += byte;
-  }
-  return text;
-}
-
 bool SameSlot(const EpromBytes& a, const EpromBytes& b, int offset) {
-  return std::equal(a.begin() + offset, a.begin() + offset + kSlot, b.begin() + offset);
+  return std::equal(a.begin() + offset, a.begin() + offset + SlotBytes, b.begin() + offset);
 }
 
 std::string ListSide(const std::optional<Real6>& f) {
@@ -131,7 +114,7 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
     for (int n = 0; n < ChannelCount; ++n) {
       for (const bool receive : {false, true}) {
         const int offset = SlotOffset(n, receive, test);
-        std::fill_n(counted.begin() + offset, kSlot, true);
+        std::fill_n(counted.begin() + offset, SlotBytes, true);
         if (SameSlot(build.image, dump.image, offset)) continue;
         std::optional<Real6> ours;
         if (!test) {
@@ -149,8 +132,8 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
         // the difference.
         const std::string words = listSide != dumpSide
                                       ? ""
-                                      : "; woord lijst " + SlotHex(build.image, offset) +
-                                            ", dump " + SlotHex(dump.image, offset);
+                                      : "; woord lijst " + SlotHex(&build.image[offset]) +
+                                            ", dump " + SlotHex(&dump.image[offset]);
         PrintLine(std::string(test ? "testkanaal " : "kanaal ") + std::to_string(n) + " " +
                   DirectionName(receive) + ": lijst " + listSide + ", dump " + dumpSide + words);
       }

@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int kReceiveOffset = 0x400;
-constexpr int kTestOffset = 0x1000;
-constexpr int kSlotSize = 8;
-
 bool Failed(TestSlots slots) { return slots == TestSlots::Missing || slots == TestSlots::Invalid; }
 
 TestUse PackTestDirection(EpromBytes& image, const ChannelTableRecord& table,
@@ -55,8 +51,8 @@ void PackSynthWord(EpromBytes& image, int n, bool receive, bool test, const Synt
   if (receive)
     v = ((v & 0x11111111u) << 3) | ((v & 0x22222222u) << 1) | ((v >> 1) & 0x22222222u) |
         ((v >> 3) & 0x11111111u);
-  const int offset = kSlotSize * n + (receive ? kReceiveOffset : 0) + (test ? kTestOffset : 0);
-  for (int k = 0; k < kSlotSize; ++k)
+  const int offset = SlotOffset(n, receive, test);
+  for (int k = 0; k < SlotBytes; ++k)
     image[offset + k] = static_cast<std::uint8_t>((v >> (4 * k)) & 0xFu);
 }
 

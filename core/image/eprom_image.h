@@ -27,6 +27,12 @@ std::uint8_t ReverseNibble(std::uint8_t value);
 // slots with each value's bits reversed.
 void PackSynthWord(EpromBytes& image, int n, bool receive, bool test, const SynthWord& w);
 
+// Where that slot starts, and its size.
+constexpr int SlotBytes = 8;
+constexpr int SlotOffset(int n, bool receive, bool test) {
+  return SlotBytes * n + (receive ? 0x400 : 0) + (test ? 0x1000 : 0);
+}
+
 // Every byte FFh, as an erased EPROM.
 EpromBytes ErasedEprom();
 

@@ -9,13 +9,10 @@
 
 namespace {
 
-constexpr int kSlot = 8;
-constexpr int kTestArea = 0x1000;
-constexpr int kReceiveArea = 0x400;
-
-int SlotOffset(int n, bool receive, bool test) {
-  return kSlot * n + (receive ? kReceiveArea : 0) + (test ? kTestArea : 0);
-}
+// The first byte after the slots of each area.
+constexpr int kChannelsEnd = SlotOffset(0, true, false) + SlotBytes * ChannelCount;
+constexpr int kTestStart = SlotOffset(0, false, true);
+constexpr int kTestEnd = SlotOffset(0, true, true) + SlotBytes * ChannelCount;
 
 // One side made ready to compare: a list's image is packed once, a dump's
 // bands are settled only when one of its slots is shown.
@@ -40,7 +37,7 @@ class Side {
   SlotContent Content(int n, bool receive, bool test, Side& other) {
     SlotContent content;
     const int offset = SlotOffset(n, receive, test);
-    std::copy_n(Image().begin() + offset, kSlot, content.word.begin());
+    std::copy_n(Image().begin() + offset, SlotBytes, content.word.begin());
     if (IsList()) {
       const Real6& f = list_->Direction(receive)[n];
       if (f.IsZero()) return content;
@@ -113,7 +110,7 @@ class Side {
 };
 
 bool SameSlot(const EpromBytes& a, const EpromBytes& b, int offset) {
-  return std::equal(a.begin() + offset, a.begin() + offset + kSlot, b.begin() + offset);
+  return std::equal(a.begin() + offset, a.begin() + offset + SlotBytes, b.begin() + offset);
 }
 
 }  // namespace
@@ -140,8 +137,7 @@ ImageComparison CompareInputs(const CompareInput& fromInput, const CompareInput&
   }
   if (images) {
     for (int o = 0; o < EpromSize; ++o) {
-      const bool inSlots =
-          o < kTestArea + 2 * kReceiveArea && (o < 2 * kReceiveArea || o >= kTestArea);
+      const bool inSlots = o < kChannelsEnd || (o >= kTestStart && o < kTestEnd);
       if (inSlots || from.Image()[o] == to.Image()[o]) continue;
       if (result.otherBytes++ == 0) result.firstOther = o;
     }
