@@ -57,9 +57,9 @@ std::string Notes() {
          "\n"
          "Afsluitstatus: 0 klaar; 1 klaar met opmerkingen (gewiste, onleesbare of\n"
          "ontbrekende kanalen, frequenties buiten de banden of buiten de gekozen\n"
-         "zendband, woorden die F5 anders schrijft), of de zendband is niet te\n"
-         "bepalen zonder --zend-band=BAND (dan is niets geschreven); 2 niet gedaan:\n"
-         "niets geschreven.\n"
+         "zendband, woorden die F5 anders schrijft, een dump zonder eindrecord die\n"
+         "het hele beeld geeft), of de zendband is niet te bepalen zonder\n"
+         "--zend-band=BAND (dan is niets geschreven); 2 niet gedaan: niets geschreven.\n"
          "\n"
          "Voorbeeld: het EPROM van een portofoon terug tot een lijst:\n"
          "  km3712-tool decode portofoon.bin -o klant.km3 --test-list=testkanalen.km3\n"
@@ -282,6 +282,7 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
   bool noted = std::any_of(d.findings.begin(), d.findings.end(), [](const DecodeFinding& f) {
     return !f.test || f.note != DecodeNote::OutsideBands;
   });
+  noted = noted || !dump.warning.empty();
   Report(path, std::string(dump.format) + " op " + (dump.base ? "8000h-FFFFh" : "0000h-7FFFh") +
                    "; " + DirectionText(d.transmit, "zendkanaal", "zendkanalen") + ", " +
                    DirectionText(d.receive, "ontvangkanaal", "ontvangkanalen"));

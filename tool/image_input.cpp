@@ -41,6 +41,7 @@ bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& d
     return false;
   }
   dump = *read.dump;
+  if (!dump.warning.empty()) Report(path, dump.warning);
   return true;
 }
 
@@ -55,6 +56,7 @@ bool ReadListOrDump(const std::string& path, std::string_view format, ListOrDump
   const DumpRead dump = ParseDump(bytes, format);
   if (dump.dump) {
     read.dump = *dump.dump;
+    if (!read.dump.warning.empty()) Report(path, read.dump.warning);
     return true;
   }
   if (!format.empty() || !Binary(bytes)) {

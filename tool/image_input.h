@@ -15,7 +15,7 @@
 
 // A dump in any format the dump reader knows; format "" finds it from the
 // content. False after a message naming the file, and the line where one
-// line is at fault.
+// line is at fault; the dump's warning, where it has one, is said too.
 bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& dump);
 
 // A list file or a dump, each named on the command line: a name ending in

@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "\n";
 
 std::string Notes() {
-  return "Afsluitstatus: 0 klaar; 2 een bestand ontbreekt of is geen beeld (de andere\n"
+  return "Afsluitstatus: 0 klaar; 1 klaar, maar een dump zonder eindrecord (zijn records\n"
+         "geven het hele beeld); 2 een bestand ontbreekt of is geen beeld (de andere\n"
          "worden wel geteld).\n";
 }
 
@@ -41,18 +42,19 @@ int RunSum(const ToolCommand& command, const std::vector<std::string>& args) {
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
   if (!StandardInputOnce(command, operands)) return ExitNotDone;
   const std::string_view format = formatChosen.value_or("");
-  bool failed = false;
+  bool failed = false, warned = false;
   for (const std::string& path : operands) {
     EpromDump dump;
     if (!ReadDumpFile(path, format, dump)) {
       failed = true;
       continue;
     }
+    warned = warned || !dump.warning.empty();
     const EpromBytes& image = dump.image;
     PrintLine(MessageName(path) + ": som " + Hex16(ImageSum16(image)) + ", CRC-32 " +
               Hex32(Crc32(image.data(), image.size())));
   }
-  return failed ? ExitNotDone : ExitClean;
+  return failed ? ExitNotDone : warned ? ExitFindings : ExitClean;
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "\n";
 
 std::string Notes() {
-  return "Afsluitstatus: 0 gelijk; 1 verschillend, of een testkanaalbestand ontbreekt;\n"
+  return "Afsluitstatus: 0 gelijk; 1 verschillend, of een testkanaalbestand ontbreekt, of\n"
+         "de dump heeft geen eindrecord (zijn records geven het hele beeld);\n"
          "2 een lijst of dump ontbreekt of is onleesbaar.\n"
          "\n"
          "Voorbeeld:\n"
@@ -105,7 +106,7 @@ int RunVerify(const ToolCommand& command, const std::vector<std::string>& args) 
   // The same image, as a radio that holds its list gives: nothing to name.
   if (build.image == dump.image) {
     PrintLine("gelijk");
-    return warning ? ExitFindings : ExitClean;
+    return warning || !dump.warning.empty() ? ExitFindings : ExitClean;
   }
   // From here on the images differ: each slot or other byte that does is
   // named.

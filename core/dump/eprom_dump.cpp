@@ -56,6 +56,20 @@ std::string_view FindFormat(std::span<const std::uint8_t> bytes) {
   return "";
 }
 
+// The text of a dump without what DOS-era tools leave around it: a UTF-8
+// byte-order mark before it, end-of-file marks (1Ah) and NUL padding after
+// it. The bytes as they are where the rest is no text.
+std::span<const std::uint8_t> WithoutDosLeftovers(std::span<const std::uint8_t> bytes) {
+  std::span<const std::uint8_t> text = bytes;
+  if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
+    text = text.subspan(3);
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == 0x1A || text[end - 1] == 0)) --end;
+  text = text.first(end);
+  if (text.size() == bytes.size() || text.empty() || !IsText(text)) return bytes;
+  return text;
+}
+
 std::string HexAddress(std::uint64_t address) {
   char text[24];
   std::snprintf(text, sizeof text, "%04llXh", static_cast<unsigned long long>(address));
@@ -186,6 +200,10 @@ const std::vector<DumpFormatName>& DumpFormatNames() {
 }
 
 DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view format) {
+  // Bytes of exactly an image's length that are no text are the image,
+  // whatever their first and last bytes.
+  if (!IsRawBinary(format) && !(format.empty() && bytes.size() == EpromSize))
+    bytes = WithoutDosLeftovers(bytes);
   const std::string_view name = format.empty() ? FindFormat(bytes) : format;
   if (name.empty()) {
     DumpRead read;
@@ -209,6 +227,16 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
     return collector.Add(address, data, length);
   };
   const std::optional<LoadFileError> error = ReadRecords(bytes, *f, sink);
+  if (error && error->endMissing) {
+    // Some writers leave the end record out (srec_cat's Tektronix without a
+    // start address); what holds the whole image has lost nothing.
+    DumpRead whole = collector.Result(*f);
+    if (whole.dump && whole.dump->absent == 0) {
+      whole.dump->warning =
+          "geen eindrecord, maar de records geven alle 32768 bytes van het beeld: gelezen";
+      return whole;
+    }
+  }
   if (error) {
     DumpRead read;
     read.error = DumpError{error->line, error->reason};

@@ -19,6 +19,7 @@ struct EpromDump {
   std::uint32_t base = 0;   // 0000h or 8000h: where the file put offset 0
   int absent = 0;           // bytes of the image the file did not hold; read as FFh
   std::string_view format;  // what it was read as, for the report
+  std::string warning;      // what the reader took though the file is not whole, or ""
 };
 
 struct DumpError {
@@ -34,7 +35,11 @@ struct DumpRead {
 // "" finds the format from the content where that leaves no doubt: text
 // that starts with ":" is Intel HEX, with "S" and a digit Motorola
 // S-record; other bytes of exactly 32768 are a binary image. Else one of
-// DumpFormatNames.
+// DumpFormatNames. What DOS-era tools leave around a text (a UTF-8
+// byte-order mark before it, end-of-file marks and NUL padding after it)
+// is not read. A file without its end record is whole all the same where
+// its records give every byte of the image: then it is read, with a
+// warning.
 DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view format = "");
 
 bool IsDumpFormat(std::string_view name);

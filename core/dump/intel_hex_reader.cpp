@@ -19,7 +19,19 @@ constexpr std::array<std::uint8_t, 256> kDigit = [] {
   return table;
 }();
 
-bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
+// Of CR and LF, the one that does not end lines is a blank.
+bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Lines end in LF or CR LF; in CR alone where the first line ends so, as
+// the serial line and some DOS tools end them (with an LF after the last
+// line, perhaps).
+int LineSeparator(std::span<const std::uint8_t> bytes) {
+  const auto* const lf =
+      static_cast<const std::uint8_t*>(std::memchr(bytes.data(), '\n', bytes.size()));
+  const std::size_t before = lf ? static_cast<std::size_t>(lf - bytes.data()) : bytes.size();
+  const auto* const cr = static_cast<const std::uint8_t*>(std::memchr(bytes.data(), '\r', before));
+  return cr && cr + 1 != lf ? '\r' : '\n';
+}
 
 LoadFileError Fault(int line, const char* reason) { return {line, reason}; }
 
@@ -33,10 +45,7 @@ std::optional<LoadFileError> ReadIntelHex(std::span<const std::uint8_t> bytes,
   bool data = false;
   int line = 0;
   std::array<std::uint8_t, 255 + 5> record;
-  // Lines end in LF or CR LF; a file with no LF at all ends them in CR
-  // alone, as the serial line does.
-  const int separator =
-      !bytes.empty() && std::memchr(p, '\n', bytes.size()) == nullptr ? '\r' : '\n';
+  const int separator = LineSeparator(bytes);
   while (p < end) {
     ++line;
     const void* const newline = std::memchr(p, separator, static_cast<std::size_t>(end - p));
@@ -101,5 +110,5 @@ std::optional<LoadFileError> ReadIntelHex(std::span<const std::uint8_t> bytes,
     }
   }
   if (!data) return Fault(0, "bevat geen gegevens");
-  return LoadFileError{line + 1, "geen eindrecord: het bestand is niet compleet"};
+  return LoadFileError{line + 1, "geen eindrecord: het bestand is niet compleet", true};
 }

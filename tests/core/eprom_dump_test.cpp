@@ -159,8 +159,8 @@ TEST(ReadEpromDump, BadDumpsAreRefused) {
       {"named HEX, empty", {}, "hex", 0, "bevat geen gegevens"},
       {"S-record with a line of text", Bytes(SRecord(image, 0).insert(17, "hello\n")), "", 2,
        "geen record: de regel hoort niet bij dit formaat"},
-      {"S-record without its end records",
-       Bytes(SRecord(image, 0).substr(0, SRecord(image, 0).rfind("S9"))), "", 0,
+      {"S-record cut short without its end records",
+       Bytes(SRecord(image, 0).substr(0, SRecord(image, 0).rfind("S1"))), "", 0,
        "geen eindrecord: het bestand is niet compleet"},
       {"no end record", Bytes(":01800000126D\n"), "", 2,
        "geen eindrecord: het bestand is niet compleet"},
@@ -203,6 +203,85 @@ TEST(ReadEpromDump, IntelHexRecords) {
     EXPECT_EQ(read.dump->base, c.base);
     EXPECT_EQ(read.dump->image[c.offset], 0x12);
     EXPECT_EQ(read.dump->absent, EpromSize - 1);
+  }
+}
+
+// Dumps as DOS-era tools leave them: the padding after the end record and
+// a byte-order mark before the text are not read, and no warning is given.
+TEST(ReadEpromDump, DosEraLeftoversAroundTheText) {
+  const Image image = Pattern();
+  const std::string f5 = IntelHex(image, 0x8000, 16, ":00000001");
+  std::string crOnly = IntelHex(image, 0x8000, 16, ":00000001", "\r");
+  crOnly.back() = '\n';
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"an end-of-file mark", f5 + "\x1A", "hex"},
+      {"an end-of-file mark and NUL padding", f5 + "\x1A" + std::string(115, '\0'), "hex"},
+      {"NUL padding", f5 + std::string(128, '\0'), "hex"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + f5, "hex"},
+      {"CR alone, the last line's end an LF", crOnly, "hex"},
+      {"S-record with an end-of-file mark", SRecord(image, 0x8000) + "\x1A", "srec"},
+  };
+  for (const Case& c : cases) {
+    for (const char* format : {"", c.format}) {
+      SCOPED_TRACE(std::string(c.name) + " as '" + format + "'");
+      const DumpRead read = ReadEpromDump(Bytes(c.bytes), format);
+      ASSERT_TRUE(read.dump) << read.error.line << ": " << read.error.reason;
+      EXPECT_TRUE(read.dump->image == image);
+      EXPECT_EQ(read.dump->warning, "");
+    }
+  }
+  // A binary image whose last bytes are zeros or 1Ah is still a binary.
+  for (std::uint8_t fill : {0x00, 0x1A}) {
+    Image padded = image;
+    std::fill(padded.end() - 300, padded.end(), fill);
+    const DumpRead read = ReadEpromDump(Bytes(padded));
+    ASSERT_TRUE(read.dump) << read.error.reason;
+    EXPECT_TRUE(read.dump->image == padded);
+    EXPECT_EQ(read.dump->format, "binair");
+  }
+  EXPECT_TRUE(ReadEpromDump(std::vector<std::uint8_t>(EpromSize, 0)).dump);
+}
+
+// A file without its end record is read, with a warning, where its records
+// give the whole image; one that gives less was cut short.
+TEST(ReadEpromDump, WithoutTheEndRecord) {
+  const Image image = Pattern();
+  const std::string hex = IntelHex(image, 0x8000);
+  const std::string hexRecords = hex.substr(0, hex.rfind(':'));
+  const std::string srec = SRecord(image, 0);
+  const std::string srecRecords = srec.substr(0, srec.rfind("S9"));
+  // srec_cat writes Tektronix so where the image has no start address.
+  const std::optional<std::string> tek = WriteEpromDump(image, 0x8000, "tektronix").text;
+  ASSERT_TRUE(tek);
+  const std::string tekRecords = tek->substr(0, tek->rfind('/'));
+  struct Case {
+    const char* name;
+    std::string records;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"Intel HEX", hexRecords, ""},
+      {"S-record", srecRecords, "srec"},
+      {"Tektronix", tekRecords, "tektronix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DumpRead whole = ReadEpromDump(Bytes(c.records), c.format);
+    ASSERT_TRUE(whole.dump) << whole.error.line << ": " << whole.error.reason;
+    EXPECT_TRUE(whole.dump->image == image);
+    EXPECT_EQ(whole.dump->warning,
+              "geen eindrecord, maar de records geven alle 32768 bytes van het beeld: gelezen");
+    // Less than the whole image: cut short.
+    const std::string cut = c.records.substr(0, c.records.size() * 3 / 4);
+    const std::string lines = cut.substr(0, cut.find_last_of('\n') + 1);
+    const DumpRead shortened = ReadEpromDump(Bytes(lines), c.format);
+    EXPECT_FALSE(shortened.dump);
+    EXPECT_EQ(shortened.error.reason, "geen eindrecord: het bestand is niet compleet");
   }
 }
 

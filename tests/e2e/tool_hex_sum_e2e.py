@@ -552,6 +552,45 @@ class DumpReading(ToolCase):
                         else:
                             self.assert_refused(result, file)
 
+    def test_dumps_as_dos_era_tools_leave_them(self):
+        golden = self.golden()
+        line = "%s: som %s, CRC-32 %s\n"
+        # The padding after the end record and a byte-order mark are not
+        # read, and not warned about.
+        crs = golden.replace(b"\r\n", b"\r")
+        for name, data in (("eof.hex", golden + b"\x1a"),
+                           ("padded.hex", golden + b"\x1a" + bytes(117)),
+                           ("bom.hex", b"\xef\xbb\xbf" + golden),
+                           ("cr.hex", crs[:-1] + b"\n")):
+            with self.subTest(name=name):
+                self.write(name, data)
+                result = self.run_tool("sum", name)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stdout.decode(),
+                                 line % ((name,) + sums(image_of_hex(golden))))
+                verified = self.run_tool("verify", "four_bands.km3", name)
+                self.assertEqual((verified.returncode, verified.stdout), (0, b"gelijk\n"),
+                                 verified.stderr)
+        if shutil.which("srec_cat") is None:
+            self.skipTest("srec_cat (package srecord) is not installed")
+        # srec_cat writes Tektronix without its end record where the image
+        # has no start address: whole, it is read with a warning.
+        self.write("image.bin", image_of_hex(golden))
+        subprocess.run(["srec_cat", "image.bin", "-binary", "-offset", "0x8000", "-o", "t.tek",
+                        "-tektronix"], cwd=self.dir, check=True, timeout=60)
+        whole = self.read("t.tek")
+        self.assertFalse(whole.endswith(b"/00000000\n"))
+        for command in (["sum"], ["verify", "four_bands.km3"]):
+            result = self.run_tool(*command, "--format=tektronix", "t.tek")
+            self.assertEqual((result.returncode, result.stderr.decode()), (1,
+                "t.tek: geen eindrecord, maar de records geven alle 32768 bytes van het beeld: "
+                "gelezen\n"))
+        lines = whole.split(b"\n")
+        self.write("cut.tek", b"\n".join(lines[:len(lines) * 3 // 5]) + b"\n")
+        result = self.run_tool("sum", "--format=tektronix", "cut.tek")
+        self.assertEqual((result.returncode, result.stderr.decode()),
+                         (2, "cut.tek: geen eindrecord: het bestand is niet compleet\n"))
+
     def test_six_byte_aomf_file(self):
         # The library's AOMF reader warns without end once the input is used up.
         self.write("m.aomf", b"\x02\x03\x00\x00\x00\xfb")
