@@ -287,8 +287,7 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
                    "; " + DirectionText(d.transmit, "zendkanaal", "zendkanalen") + ", " +
                    DirectionText(d.receive, "ontvangkanaal", "ontvangkanalen"));
   if (dump.absent > 0) {
-    Report(path, std::to_string(dump.absent) +
-                     " bytes van het beeld staan niet in het bestand; gelezen als FFh");
+    Report(path, AbsentBytesText(dump.absent));
     noted = true;
   }
   for (const DecodeFinding& finding : d.findings) Report(path, FindingText(finding));

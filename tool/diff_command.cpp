@@ -106,6 +106,11 @@ int RunDiff(const ToolCommand& command, const std::vector<std::string>& args) {
   ListOrDump sides[2];
   for (int i = 0; i < 2; ++i)
     if (!ReadListOrDump(operands[i], format, sides[i], folders)) return ExitNotDone;
+  // What the file does not hold reads as erased: said, as decode says it,
+  // so that a cut dump is not taken for an erased EPROM.
+  for (int i = 0; i < 2; ++i)
+    if (!sides[i].list && sides[i].dump.absent > 0)
+      Report(operands[i], AbsentBytesText(sides[i].dump.absent));
 
   const ImageComparison comparison = CompareInputs(InputOf(sides[0]), InputOf(sides[1]));
   for (const SlotChange& change : comparison.changes)

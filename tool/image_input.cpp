@@ -32,6 +32,10 @@ bool Binary(const std::string& bytes) {
 
 }  // namespace
 
+std::string AbsentBytesText(int absent) {
+  return std::to_string(absent) + " bytes van het beeld staan niet in het bestand; gelezen als FFh";
+}
+
 bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& dump) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes, kImageFileLimit, "een EPROM-beeld")) return false;

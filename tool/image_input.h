@@ -18,6 +18,10 @@
 // line is at fault; the dump's warning, where it has one, is said too.
 bool ReadDumpFile(const std::string& path, std::string_view format, EpromDump& dump);
 
+// "N bytes van het beeld staan niet in het bestand; gelezen als FFh": said
+// of a dump that does not hold the whole image.
+std::string AbsentBytesText(int absent);
+
 // A list file or a dump, each named on the command line: a name ending in
 // .km3 is a list; other content a dump in format ("" finds it from the
 // content), else, when format is "" and the bytes are binary and whole

@@ -117,6 +117,17 @@ class WhatDiffers(DiffCase):
                                  ["kanaal 1 zenden: 160.0250 -> 160.0125 MHz",
                                   "kanaal 2 ontvangen: leeg -> 165.5000 MHz"])
 
+    def test_a_dump_that_does_not_hold_the_whole_image_is_said_so(self):
+        # The records of 9000h-9FFFh left out: no slot lies there.
+        lines = self.read(self.make("old", "hex")).split(b"\r\n")
+        kept = [line for line in lines if not line.startswith(b":10" + b"9")]
+        self.assertEqual(len(lines) - len(kept), 256)
+        self.write("cut.hex", b"\r\n".join(kept))
+        result = self.run_tool("diff", "old.km3", "cut.hex")
+        self.assertEqual((result.returncode, result.stdout), (0, b""))
+        self.assertEqual(result.stderr, b"cut.hex: 4096 bytes van het beeld staan niet in het "
+                                        b"bestand; gelezen als FFh\n")
+
     def test_format_told(self):
         self.make("old", "hex")
         self.make("new", "hex")
