@@ -87,6 +87,15 @@ std::string TestUseText(const TestUse& use, const TestFileSet& tests) {
   return {};
 }
 
+// Both directions' test channels; one phrase where both lack the same
+// file (the receive part, skipped, would have read the file that failed).
+std::string TestUsesText(const EpromBuild& build, const TestFileSet& tests) {
+  if (build.receive.slots == TestSlots::Skipped && build.receive.file == build.transmit.file)
+    return "zenden en ontvangen " + TestUseText(build.transmit, tests);
+  return "zenden " + TestUseText(build.transmit, tests) + ", ontvangen " +
+         TestUseText(build.receive, tests);
+}
+
 // What is said about one image once it is written: its warnings, each with
 // the file it is about, and the summary.
 struct ListImage {
@@ -155,9 +164,9 @@ bool BuildOne(const ToolCommand& command, const std::string& list, const std::st
 
   said.summary = CountText(UsedChannels(table, false), "zendkanaal", "zendkanalen") + ", " +
                  CountText(UsedChannels(table, true), "ontvangkanaal", "ontvangkanalen") +
-                 "; testkanalen zenden " + TestUseText(build.transmit, tests) + ", ontvangen " +
-                 TestUseText(build.receive, tests) + "; som " + Hex16(ImageSum16(build.image)) +
-                 ", CRC-32 " + Hex32(Crc32(build.image.data(), build.image.size()));
+                 "; testkanalen " + TestUsesText(build, tests) + "; som " +
+                 Hex16(ImageSum16(build.image)) + ", CRC-32 " +
+                 Hex32(Crc32(build.image.data(), build.image.size()));
   images.push_back(std::move(said));
   return true;
 }

@@ -123,17 +123,21 @@ class Images(ToolCase):
 
     def test_missing_test_file_is_a_warning(self):
         os.remove(self.path("VHF2TEST.KM3"))
-        self.write("b.km3", list_bytes({0: ("150.0", "450.0")}))
-        result = self.run_tool("hex", "b.km3", "-o", "b.hex")
-        self.assertEqual(result.returncode, 1)
-        lines = result.stderr.decode().splitlines()
-        self.assertEqual(lines[0], "VHF2TEST.KM3: bestaat niet; de testkanalen voor zenden en "
-                                   "ontvangen van b.km3 blijven leeg")
-        self.assertIn("testkanalen zenden VHF2TEST.KM3 niet gevonden, ontvangen overgeslagen",
-                      lines[1])
-        # As F5: without the transmit file the receive part is skipped too.
-        image = image_of_hex(self.read("b.hex"))
-        self.assertEqual(image[0x1000:0x1800], b"\xff" * 0x800)
+        # As F5: without the transmit file the receive part is skipped too;
+        # where it would have read the same file, that is one missing file.
+        for receive, said in (
+                ("450.0", "testkanalen zenden VHF2TEST.KM3 niet gevonden, ontvangen overgeslagen"),
+                ("160.0", "testkanalen zenden en ontvangen VHF2TEST.KM3 niet gevonden;")):
+            with self.subTest(receive=receive):
+                self.write("b.km3", list_bytes({0: ("150.0", receive)}))
+                result = self.run_tool("hex", "b.km3", "-o", "b.hex")
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(lines[0], "VHF2TEST.KM3: bestaat niet; de testkanalen voor "
+                                           "zenden en ontvangen van b.km3 blijven leeg")
+                self.assertIn(said, lines[1])
+                image = image_of_hex(self.read("b.hex"))
+                self.assertEqual(image[0x1000:0x1800], b"\xff" * 0x800)
 
     def test_test_dir(self):
         os.mkdir(self.path("tests"))
