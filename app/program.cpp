@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -16,6 +15,7 @@
 #include "core/files/dos_names.h"
 #include "core/files/safe_file.h"
 #include "core/image/hex_stream.h"
+#include "core/print/printed_list.h"
 #include "listfile/list_file.h"
 #include "platform/program_end.h"
 #include "platform/video.h"
@@ -93,15 +93,9 @@ std::string SaveRecoveryFile() {
 
 }  // namespace
 
-std::string FormatDateText(int day, int month, int year) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%2d/%2d/%4d", day, month, year);
-  return std::string(text).substr(0, 40);
-}
-
 std::string MakeDateText() {
   platform::Date today = platform::CurrentHost().Today();
-  return FormatDateText(today.day, today.month, today.year);
+  return PrintedDateText(today.day, today.month, today.year);
 }
 
 ProgramResult RunProgram(const std::vector<std::string>& args) {

@@ -16,6 +16,5 @@ struct ProgramResult {
 // Runs start-up, the main menu and the exit, and shuts the host down.
 ProgramResult RunProgram(const std::vector<std::string>& args);
 
-// Day and month right-aligned in 2 places with blanks, the year in 4.
+// Today as the title bar and the printout show it (PrintedDateText).
 std::string MakeDateText();
-std::string FormatDateText(int day, int month, int year);

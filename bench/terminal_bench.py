@@ -83,7 +83,7 @@ def print_once(run, name):
 
 
 def first_print_cost(binary):
-    """What printing a PDF costs the first time (the print libraries load)
+    """What printing a PDF costs the first time (the print program runs)
     against the second time, and the memory after it: printed into a file,
     so no print server is needed."""
     folder = tempfile.mkdtemp(prefix="km3712-bench-print-")
@@ -164,7 +164,7 @@ def main():
     print("F7 (end):     %4d bytes, exit code %d" % (len(out), run.process.returncode))
 
     first, second, before, after = first_print_cost(binary)
-    print("printout as PDF: first %.1f ms (the print libraries load), second %.1f ms; "
+    print("printout as PDF: first %.1f ms (the print program runs), second %.1f ms; "
           "resident %.1f MB before, %.1f MB after" % (first, second, before / 1024, after / 1024))
 
     median = statistics.median(frame_times)

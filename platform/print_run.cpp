@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/files/whole_io.h"
+#include "core/text/ascii.h"
 #include "core/text/cp437.h"
 #include "platform/host.h"
 
@@ -74,22 +75,10 @@ std::string ReadBack(int fd) {
   return out;
 }
 
-// One line, control bytes as \xHH, so that it can stand in a message or on
-// the screen.
+// Its first line, control bytes escaped, so that it can stand in a message
+// or on the screen.
 std::string OneLine(std::string_view text) {
-  text = text.substr(0, text.find('\n'));
-  std::string out;
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
+  return text::ControlEscaped(text.substr(0, text.find('\n')));
 }
 
 std::string FolderOfPath(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "console/program_state.h"
 #include "console/toolkit.h"
 #include "core/print/printed_list.h"
+#include "core/text/ascii.h"
 #include "core/text/cp437.h"
 #include "core/text/utf8.h"
 #include "platform/printer.h"
@@ -36,13 +37,7 @@ platform::Printer& PrinterChannel() {
 }
 
 std::uint8_t Capital(std::uint8_t ch) {
-  return ch >= 'a' && ch <= 'z' ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch;
-}
-
-bool Allowed(int maxLength, std::uint8_t ch) {
-  bool digit = ch >= '0' && ch <= '9';
-  if (maxLength == PrintedProjectLength) return digit || ch == 'M';
-  return digit || ch == ' ' || ch == '.' || (ch >= 'A' && ch <= 'Z');
+  return static_cast<std::uint8_t>(text::AsciiUpper(static_cast<char>(ch)));
 }
 
 std::uint8_t NextPolledChar() {
@@ -118,7 +113,8 @@ void ReadPrintField(int maxLength, std::string& text) {
   do {
     GoToXY(ScreenX, ScreenY);
     ch = Capital(NextPolledChar());
-    if (Allowed(maxLength, ch)) {
+    if (PrintFieldTakes(maxLength == PrintedProjectLength ? PrintField::Project : PrintField::Name,
+                        ch)) {
       WriteChar(ch);
       ++ScreenX;
       text.push_back(static_cast<char>(ch));

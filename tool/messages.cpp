@@ -6,6 +6,7 @@
 
 #include "core/image/eprom_image.h"
 #include "core/image/findings.h"
+#include "core/text/ascii.h"
 
 namespace {
 
@@ -19,23 +20,7 @@ bool outputFailureSaid = false;
 
 std::string MessageName(std::string_view path) {
   if (path == "-") return StandardInputName;
-  std::string shown;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      shown += c;
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 15];
-    }
-  }
-  return shown;
+  return text::ControlEscaped(path);
 }
 
 void Report(std::string_view file, std::string_view text) {

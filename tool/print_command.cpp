@@ -16,6 +16,7 @@
 #include "core/files/dos_names.h"
 #include "core/print/printed_list.h"
 #include "core/print/printout_pages.h"
+#include "core/text/ascii.h"
 #include "core/text/cp437.h"
 #include "core/text/utf8.h"
 #include "platform/host.h"
@@ -37,10 +38,10 @@ constexpr const char* kUsage =
     "\n"
     "Maakt de printout van F6: de kop met naam, projectnummer en datum op elke\n"
     "pagina, een regel per kanaal met een frequentie. Naam en projectnummer worden\n"
-    "gecontroleerd en ingekort zoals F6 ze aanneemt: de naam hoogstens 35 tekens\n"
-    "(letters, ook die met accent van het scherm, cijfers, spatie en punt), het\n"
-    "nummer hoogstens 8 (cijfers en M), in hoofdletters. Zonder -o en zonder\n"
-    "printer: LIJST.pdf (of LIJST.prn) naast de lijst.\n"
+    "gecontroleerd en ingekort zoals F6 ze aanneemt, in hoofdletters: de naam\n"
+    "hoogstens 35 tekens (A-Z, cijfers, spatie en punt, zoals F6; hier ook de\n"
+    "letters met accent van codetabel 437), het nummer hoogstens 8 (cijfers en M).\n"
+    "Zonder -o en zonder printer: LIJST.pdf (of LIJST.prn) naast de lijst.\n"
     "\n";
 
 std::string Notes() {
@@ -55,35 +56,19 @@ std::string Notes() {
          "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --printer=\n";
 }
 
-constexpr std::size_t kNameLength = PrintedNameLength;
-constexpr std::size_t kProjectLength = PrintedProjectLength;
-
 enum class PrintoutForm { Pdf, Text };
 
 volatile std::sig_atomic_t stopSignal = 0;
 
 void OnStop(int signal) { stopSignal = signal; }
 
-// Code page 437's lower-case letters that have a capital in it.
-std::uint8_t Capital(std::uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
-  static const std::uint8_t kPairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-                                           {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
-  for (const auto& pair : kPairs)
-    if (ch == pair[0]) return pair[1];
-  return ch;
-}
-
-// The letters of code page 437 beyond A-Z: what a name typed on the
-// screen can hold besides the F6 set.
-bool Cp437Letter(std::uint8_t ch) { return (ch >= 0x80 && ch <= 0xA5) || ch == 0xE1; }
-
 // The text of an option as F6 keeps it: in code page 437, capitals, only
-// the characters its field takes, cut to its length (with a warning). False
-// with the problem for a character the field does not take.
-bool FieldText(const std::string& option, const std::string& value, bool project,
-               std::size_t length, std::string& out, std::vector<std::string>& warnings,
-               std::string& problem) {
+// the characters its field takes, cut to its length (with a warning). A
+// name also takes the accented letters of code page 437, which a list's
+// header shows though F6 cannot type them. False with the problem for a
+// character the field does not take.
+bool FieldText(const std::string& option, const std::string& value, PrintField field,
+               std::string& out, std::vector<std::string>& warnings, std::string& problem) {
   out.clear();
   for (std::size_t i = 0; i < value.size();) {
     const std::size_t start = i;
@@ -91,18 +76,19 @@ bool FieldText(const std::string& option, const std::string& value, bool project
     const std::optional<char32_t> c = text::DecodeUtf8(value, i, size);
     i += size;
     std::optional<std::uint8_t> byte = c ? text::UnicodeToCp437(*c) : std::nullopt;
-    const std::uint8_t ch = byte ? Capital(*byte) : 0;
-    const bool digit = ch >= '0' && ch <= '9';
-    const bool allowed =
-        project ? digit || ch == 'M'
-                : digit || ch == ' ' || ch == '.' || (ch >= 'A' && ch <= 'Z') || Cp437Letter(ch);
+    const std::uint8_t ch = byte ? text::Cp437Upper(*byte) : 0;
+    const bool allowed = byte && (PrintFieldTakes(field, ch) ||
+                                  (field == PrintField::Name && text::Cp437AccentedLetter(ch)));
     if (!allowed) {
-      problem = "--" + option + ": '" + value.substr(start, i - start) + "' kan niet; " +
-                (project ? "alleen cijfers en M" : "alleen letters, cijfers, spatie en punt");
+      problem = "--" + option + ": '" + text::ControlEscaped(value.substr(start, i - start)) +
+                "' kan niet; " +
+                (field == PrintField::Project ? "alleen cijfers en M"
+                                              : "alleen letters, cijfers, spatie en punt");
       return false;
     }
     out.push_back(static_cast<char>(ch));
   }
+  const auto length = static_cast<std::size_t>(PrintFieldLength(field));
   if (out.size() > length) {
     out.resize(length);
     warnings.push_back("--" + option + " ingekort tot " + std::to_string(length) +
@@ -111,13 +97,15 @@ bool FieldText(const std::string& option, const std::string& value, bool project
   return true;
 }
 
-// DD/MM/JJJJ (one-digit day and month too) as the header shows a date.
+// DD/MM/JJJJ (one-digit day and month too, the year always in four digits:
+// 02/01/27 is no date of 27 AD) as the header shows a date.
 std::optional<std::string> DateFrom(const std::string& text) {
   int day = 0, month = 0, year = 0;
   char end = 0;
+  const std::size_t yearStart = text.rfind('/') + 1;
   if (std::sscanf(text.c_str(), "%2d/%2d/%4d%c", &day, &month, &year, &end) != 3 ||
-      text.find_first_not_of("0123456789/") != std::string::npos || year < 1 || month < 1 ||
-      month > 12 || day < 1)
+      text.find_first_not_of("0123456789/") != std::string::npos || text.size() - yearStart != 4 ||
+      year < 1 || month < 1 || month > 12 || day < 1)
     return std::nullopt;
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -232,13 +220,15 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
   std::string number;
   std::string problem;
   // Said as every option's wrong value is: the command and where to look.
-  if (!FieldText("klant", klant.value_or(""), false, kNameLength, name, warnings, problem) ||
-      !FieldText("project", project.value_or(""), true, kProjectLength, number, warnings, problem))
+  if (!FieldText("klant", klant.value_or(""), PrintField::Name, name, warnings, problem) ||
+      !FieldText("project", project.value_or(""), PrintField::Project, number, warnings, problem))
     return UsageError(command, problem);
   std::string date = Today();
   if (datum) {
     std::optional<std::string> text = DateFrom(*datum);
-    if (!text) return UsageError(command, "--datum: '" + *datum + "' is geen datum DD/MM/JJJJ");
+    if (!text)
+      return UsageError(command,
+                        "--datum: '" + text::ControlEscaped(*datum) + "' is geen datum DD/MM/JJJJ");
     date = *text;
   }
   const std::string target = output.value_or(OutputBeside(operands[0], pdf ? ".pdf" : ".prn"));

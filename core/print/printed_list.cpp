@@ -69,5 +69,11 @@ std::string PrintedList(const ChannelTableRecord& table, std::string_view custom
 std::string PrintedDateText(int day, int month, int year) {
   char text[48];
   std::snprintf(text, sizeof text, "%2d/%2d/%4d", day, month, year);
-  return text;
+  return std::string(text).substr(0, 40);
+}
+
+bool PrintFieldTakes(PrintField field, std::uint8_t ch) {
+  const bool digit = ch >= '0' && ch <= '9';
+  if (field == PrintField::Project) return digit || ch == 'M';
+  return digit || ch == ' ' || ch == '.' || (ch >= 'A' && ch <= 'Z');
 }

@@ -42,4 +42,26 @@ inline bool StartsWithIgnoringCase(std::string_view text, std::string_view head)
   return text.size() >= head.size() && SameIgnoringCase(text.substr(0, head.size()), head);
 }
 
+// Text with its control characters shown as \n, \t and \xHH, so that a
+// message stays one line and a terminal takes no command from it.
+inline std::string ControlEscaped(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 15];
+    }
+  }
+  return shown;
+}
+
 }  // namespace text

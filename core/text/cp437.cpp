@@ -138,4 +138,17 @@ NarrowGlyph Cp437ToNarrow(std::uint8_t ch) {
   return {false, ascii};
 }
 
+bool Cp437AccentedLetter(std::uint8_t ch) {
+  return (ch >= 0x80 && ch <= 0x9A) || (ch >= 0xA0 && ch <= 0xA5) || ch == 0xE1;
+}
+
+std::uint8_t Cp437Upper(std::uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
+  static const std::uint8_t kPairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                                           {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (const auto& pair : kPairs)
+    if (ch == pair[0]) return pair[1];
+  return ch;
+}
+
 }  // namespace text

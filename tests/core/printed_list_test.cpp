@@ -88,6 +88,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Only a value above 0 counts as a frequency: a negative one, or a zero with
 // stray fraction bytes, prints nothing.
+TEST(PrintedDateText, DayAndMonthRightAlignedWithBlanks) {
+  struct {
+    int day, month, year;
+    const char* text;
+  } cases[] = {
+      {21, 12, 1993, "21/12/1993"},
+      {5, 3, 1994, " 5/ 3/1994"},
+      {1, 10, 2026, " 1/10/2026"},
+      {31, 1, 1980, "31/ 1/1980"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintedDateText(c.day, c.month, c.year), c.text);
+}
+
+TEST(PrintField, WhatEachFieldTakes) {
+  struct {
+    PrintField field;
+    const char* takes;
+    const char* refuses;
+  } cases[] = {
+      {PrintField::Name, "AZ09 .", "az-,/\x84\x8E\x07"},
+      {PrintField::Project, "09M", "AL m.\x84"},
+  };
+  for (const auto& c : cases) {
+    for (const char* ch = c.takes; *ch != '\0'; ++ch)
+      EXPECT_TRUE(PrintFieldTakes(c.field, static_cast<std::uint8_t>(*ch))) << *ch;
+    for (const char* ch = c.refuses; *ch != '\0'; ++ch)
+      EXPECT_FALSE(PrintFieldTakes(c.field, static_cast<std::uint8_t>(*ch))) << *ch;
+  }
+}
+
 TEST(PrintedList, OnlyPositiveValuesArePrinted) {
   ChannelTableRecord table;
   table.TxFreq[3] = -Freq(145.5);

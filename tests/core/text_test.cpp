@@ -75,6 +75,35 @@ TEST(Cp437, UnicodeLeadsBackToTheByte) {
     EXPECT_EQ(text::UnicodeToCp437(c.unicode), c.byte) << static_cast<unsigned>(c.unicode);
 }
 
+TEST(Ascii, ControlCharactersAreShownNotPassedOn) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"RADIO B.V.", "RADIO B.V."}, {"a\nb", "a\\nb"}, {"a\tb", "a\\tb"},
+      {"\x1b[2J", "\\x1B[2J"},      {"\x7f", "\\x7F"}, {"\xc3\xa9", "\xc3\xa9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::ControlEscaped(c.text), c.shown) << c.text;
+}
+
+TEST(Cp437, AccentedLettersAndTheirCapitals) {
+  const struct {
+    std::uint8_t ch;
+    bool accented;
+    std::uint8_t upper;
+  } cases[] = {
+      {'a', false, 'A'},   {'Z', false, 'Z'},  {0x81, true, 0x9A},
+      {0x84, true, 0x8E},  {0x9A, true, 0x9A}, {0xA4, true, 0xA5},
+      {0xA0, true, 0xA0},  {0xE1, true, 0xE1}, {0x9C, false, 0x9C},  // the pound sign
+      {0x9F, false, 0x9F},                                           // the florin
+      {'.', false, '.'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::Cp437AccentedLetter(c.ch), c.accented) << int(c.ch);
+    EXPECT_EQ(text::Cp437Upper(c.ch), c.upper) << int(c.ch);
+  }
+}
+
 TEST(Cp437, NarrowGlyphsArePrintableAsciiOrLineDrawing) {
   const std::string_view acsLetters = "`afghijklmnopqrstuvwxyz{|}~+,-.0";
   for (int b = 0; b < 0x100; ++b) {

@@ -108,13 +108,20 @@ class PrintCommand(ToolCase):
         self.assertIn(b"--project ingekort tot 8 tekens", done.stderr)
         # An overlong UTF-8 form of "A" is no letter A.
         overlong = "--klant=" + b"\xc1\x81B".decode("utf-8", "surrogateescape")
-        for option in ("--klant=RADIO-BV", "--klant=€", overlong, "--project=12A",
-                       "--datum=31/02/2026", "--datum=2026-01-05"):
+        # A two-digit year is no year 27; a currency sign of the code page no letter.
+        for option in ("--klant=RADIO-BV", "--klant=€", "--klant=\u00a3", overlong,
+                       "--project=12A", "--datum=31/02/2026", "--datum=2026-01-05",
+                       "--datum=02/01/27", "--klant=A\x1b[2JB", "--klant=A\tB",
+                       "--datum=1/1/2027\n"):
             with self.subTest(option=option):
                 before = listing(self.dir)
                 done = self.run_tool("print", SHORT_NAME, option)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertIn(option.split("=")[0].encode(), done.stderr)
+                # Control bytes are shown, never passed to the terminal.
+                self.assertEqual(done.stderr.count(b"\n"), 2, done.stderr)
+                self.assertNotIn(b"\x1b", done.stderr)
+                self.assertNotIn(b"\t", done.stderr)
                 self.assertEqual(listing(self.dir), before)
 
     def test_default_output_beside_the_list(self):

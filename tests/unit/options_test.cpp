@@ -89,19 +89,6 @@ TEST(HostOptions, PrintFormatTakesItsThreeWords) {
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine({c.arg}).printFormat, c.format) << c.arg;
 }
 
-TEST(DateText, DayAndMonthRightAlignedWithBlanks) {
-  struct {
-    int day, month, year;
-    const char* text;
-  } cases[] = {
-      {21, 12, 1993, "21/12/1993"},
-      {5, 3, 1994, " 5/ 3/1994"},
-      {1, 10, 2026, " 1/10/2026"},
-      {31, 1, 1980, "31/ 1/1980"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatDateText(c.day, c.month, c.year), c.text);
-}
-
 }  // namespace
 
 namespace {
