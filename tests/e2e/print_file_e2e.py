@@ -1,5 +1,6 @@
 """F6 with --printer naming a plain file: the printout is appended to it byte
-for byte, and a file that cannot be opened is a printer that is not ready."""
+for byte, and a file that cannot be opened is a printer that is not ready, as
+is the program's own terminal."""
 
 import os
 import shutil
@@ -56,6 +57,18 @@ class PrintToFile(unittest.TestCase):
         s.send("x")
         s.wait_for("Maak keuze uit")
         self.assertFalse(os.path.exists(os.path.dirname(path)))
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_the_programs_own_terminal_is_no_printer(self):
+        # As --serial refuses it: the printout would land on the screen.
+        s = self.session("/dev/tty")
+        print_list(s)
+        lines = s.wait_for(NOT_READY)
+        self.assertEqual(lines[12][8:48], NOT_READY)
+        self.assertIn("/dev/tty: is de terminal van dit programma", lines[13])
+        s.send("x")
+        s.wait_for("Maak keuze uit")
         s.send("F7")
         self.assertEqual(s.wait_exit(), 0)
 

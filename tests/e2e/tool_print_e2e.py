@@ -72,13 +72,27 @@ class PrintCommand(ToolCase):
                 self.assertEqual(meta.get("Subject"), "RADIO B.V.")
 
     def test_paper_of_the_system(self):
-        papers = (({"PAPERSIZE": "a4"}, A4), ({"PAPERSIZE": "letter"}, LETTER),
+        self.write("letter.conf", b"# the workshop's paper\nletter\n")
+        self.write("leeg.conf", b"")
+        letter, empty = self.path("letter.conf"), self.path("leeg.conf")
+        # (environment, paper, a warning that names it)
+        papers = (({"PAPERSIZE": "a4"}, A4, None), ({"PAPERSIZE": "letter"}, LETTER, None),
                   # Neither the variable nor a papersize file: A4.
-                  ({"PAPERSIZE": "", "PAPERCONF": os.path.join(self.dir, "geen")}, A4))
-        for env, size in papers:
+                  ({"PAPERSIZE": "", "PAPERCONF": os.path.join(self.dir, "geen")}, A4, None),
+                  # An empty variable is none: the file holds.
+                  ({"PAPERSIZE": "", "PAPERCONF": letter}, LETTER, None),
+                  # A name that is empty or unknown: A4, said.
+                  ({"PAPERCONF": empty}, A4, empty),
+                  ({"PAPERSIZE": "a4\x1bq"}, A4, "PAPERSIZE"))
+        for env, size, warning in papers:
             with self.subTest(env=env):
+                env.setdefault("PAPERSIZE", "")
                 done = self.run_tool("print", FULL_NAME, "-o", "uit.pdf", env=env)
-                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.returncode, 1 if warning else 0, done.stderr)
+                if warning:
+                    self.assertIn("A4 gebruikt", done.stderr.decode())
+                    self.assertIn(warning, done.stderr.decode())
+                    self.assertNotIn(b"\x1b", done.stderr)
                 _, sizes, _ = pdf_pages(self.read("uit.pdf"))
                 self.assertEqual(len(sizes), FULL_PAGES)
                 for width, height in sizes:
@@ -148,9 +162,12 @@ class PrintCommand(ToolCase):
         done = self.run_tool("print", SHORT_NAME, *GOLDEN_ARGS, "--printer=./lp.prn")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(self.read("lp.prn"), self.golden)
-        done = self.run_tool("print", SHORT_NAME, "--printer=./lp.pdf", "--print-format=pdf")
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(pdf_pages(self.read("lp.pdf"))[0], 1)
+        # A second PDF replaces the first: two in one file would be no PDF.
+        for name in (SHORT_NAME, FULL_NAME):
+            done = self.run_tool("print", name, "--printer=./lp.pdf", "--print-format=pdf")
+            self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.read("lp.pdf").count(b"%PDF-"), 1)
+        self.assertEqual(pdf_pages(self.read("lp.pdf"))[0], FULL_PAGES)
 
     def test_no_monospaced_font_makes_nothing(self):
         fonts = tempfile.mkdtemp()
