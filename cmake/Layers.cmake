@@ -28,6 +28,15 @@ function(km_layer_library target folder)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
+# A library of part of a layer whose users may see only a seam of it: its
+# own sources have the whole folder's root, those who link it the seam's.
+function(km_layer_part target folder seam)
+  add_library(${target} STATIC ${ARGN})
+  km_layer_root(${folder} root)
+  target_include_directories(${target} PRIVATE ${root})
+  target_link_libraries(${target} PUBLIC ${seam})
+endfunction()
+
 # The part of a folder that other layers may see: a root of the target's
 # own holding only the headers named, each a link to its source. Made afresh
 # at each configure, so that a header taken off the list is gone from it.
