@@ -8,11 +8,12 @@ import io
 import os
 import shutil
 import stat
+import sys
 import tarfile
 import tempfile
 import unittest
 
-from install_common import (DEB_BUILD_TREE, DEB_TREE, MAN_PAGES, PROGRAMS, VERSION,
+from install_common import (DEB_BUILD_TREE, DEB_TREE, MAN_PAGES, PROGRAMS, SOURCE_DIR, VERSION,
                             check_man_page_renders, check_programs_run, host_architecture, run,
                             run_tests)
 
@@ -75,13 +76,14 @@ class ThePackage(unittest.TestCase):
                             ("Section", "electronics"), ("Priority", "optional")]:
             self.assertEqual(fields.get(name), value, name)
         # dpkg-shlibdeps computed these from the binaries: the run-time
-        # libraries, each with a lowest version.
+        # libraries, each with a lowest version (qpdf's symbols say it as
+        # "later than" a version just below its own).
         depends = {item.split(" (")[0]: item for item in fields["Depends"].split(", ")}
         # The print program's libraries among them, and the font it looks for.
         for library in ["libc6", "libstdc++6", "libncursesw6", "libcups2", "libcairo2",
                         "libfontconfig1", "libqpdf29"]:
             self.assertIn(library, depends)
-            self.assertRegex(depends[library], r"\(>= [0-9]")
+            self.assertRegex(depends[library], r"\((>=|>>) [0-9]")
         # libpaper's shlibs file names no lowest version.
         self.assertIn("libpaper1", depends)
         self.assertIn("fonts-dejavu-core | fonts-liberation", fields["Depends"])
@@ -140,6 +142,20 @@ class ThePackage(unittest.TestCase):
                 self.assertEqual(sections.returncode, 0, sections.stderr)
                 for section in [".symtab", ".debug_info", ".comment"]:
                     self.assertNotIn(" %s " % section, sections.stdout)
+
+    def test_binaries_hardened_as_debian_builds_them(self):
+        # debian/rules asks dpkg-buildflags for hardening=+all. A static
+        # tool shows its checks by its own code's calls, which needs the
+        # symbols dh_strip took: the build tree's copy of it.
+        check = os.path.join(SOURCE_DIR, "tests", "release", "hardening_check.py")
+        libexec = [LIBEXEC + name for name in os.listdir(os.path.join(self.root, LIBEXEC))]
+        for path in ["usr/bin/" + name for name in PROGRAMS] + libexec:
+            with self.subTest(path=path):
+                binary = os.path.join(self.root, path)
+                if path == "usr/bin/km3712-tool" and tool_is_static():
+                    binary = os.path.join(DEB_BUILD_TREE, "km3712-tool")
+                checked = run([sys.executable, check, binary])
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
 
     def test_programs_run_from_the_unpacked_tree(self):
         check_programs_run(self, os.path.join(self.root, "usr/bin"))
