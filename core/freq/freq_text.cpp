@@ -152,11 +152,17 @@ Real6 Reading(const std::string& text) {
   return TryParseReal(text, value) ? value : AboveAll;
 }
 
-// ParseFreq reads longer texts of one form monotonically (each cut is), so the
-// smallest D whose reading is not below the target is the one candidate.
-template <typename Read>
-bool Search(const Real6& target, Uint128 low, Uint128 high, Read read, Uint128& found) {
+// ParseFreq reads longer texts of one form monotonically (each cut is), so
+// the texts of one form that read as the target are one run of D, from the
+// smallest D whose reading is not below it. The first of them that names no
+// other Real6 is the one: a text whose exact value is another Real6 (such
+// as "120807129023.00" for 120807129022.875) would be reported on import as
+// one that does not come back, and the next D may well give the target.
+template <typename Read, typename Write>
+bool Search(const Real6& target, Uint128 low, Uint128 high, Read read, Write write,
+            std::string& text) {
   if (read(high) < target) return false;
+  const Uint128 last = high;
   while (low < high) {
     const Uint128 mid = low + (high - low) / 2;
     if (read(mid) < target) {
@@ -165,8 +171,18 @@ bool Search(const Real6& target, Uint128 low, Uint128 high, Read read, Uint128& 
       high = mid;
     }
   }
-  found = low;
-  return read(low).bytes == target.bytes;
+  for (Uint128 d = low; d <= last && read(d).bytes == target.bytes; ++d) {
+    // A text too large for a Real6 reads above all values, and so does
+    // every longer one; ParseFreq gives them as 0.
+    const std::string candidate = write(d);
+    Real6 value, named;
+    if (!TryParseReal(candidate, value)) return false;
+    if (!NamesOtherReal6(candidate, named)) {
+      text = candidate;
+      return true;
+    }
+  }
+  return false;
 }
 
 // Digits beyond 38 add nothing: ParseFreq stops taking them once N would
@@ -174,13 +190,6 @@ bool Search(const Real6& target, Uint128 low, Uint128 high, Read read, Uint128& 
 // some.
 constexpr int MaxDigits = 39;
 
-// The text reads back to the target. One whose exact value is another Real6
-// (such as "120807129023.00" for 120807129022.875) would be reported on
-// import as one that does not come back, so a longer one is taken instead.
-bool Gives(const std::string& text, const Real6& target) {
-  Real6 named;
-  return ParseFreq(text).bytes == target.bytes && !NamesOtherReal6(text, named);
-}
 constexpr Uint128 LargestWhole = PowerOfTen(37) * 17;  // below the largest Real6
 
 // The direct way: ParseFreq reads D with k decimals as D / 10^k (or D x
@@ -249,10 +258,8 @@ bool ShortestMagnitude(const Real6& target, int exponent10, std::string& text) {
         return true;
       }
       const auto read = [&](Uint128 n) { return Reading(FixedText(n, p)); };
-      if (Search(target, 0, high, read, d) && Gives(FixedText(d, p), target)) {
-        text = FixedText(d, p);
-        return true;
-      }
+      const auto write = [&](Uint128 n) { return FixedText(n, p); };
+      if (Search(target, 0, high, read, write, text)) return true;
     }
     return false;
   }
@@ -268,10 +275,8 @@ bool ShortestMagnitude(const Real6& target, int exponent10, std::string& text) {
         return true;
       }
       const auto read = [&](Uint128 n) { return Reading(ScientificText(n, e)); };
-      if (Search(target, low, high, read, d) && Gives(ScientificText(d, e), target)) {
-        text = ScientificText(d, e);
-        return true;
-      }
+      const auto write = [&](Uint128 n) { return ScientificText(n, e); };
+      if (Search(target, low, high, read, write, text)) return true;
     }
   }
   return false;

@@ -24,6 +24,9 @@ TEST(ShortestFreqText, WorkedValues) {
       {"7F AA AA AA AA 2A", "0.3333333333334", true},     // 1/3, cut
       {"01 00 00 00 00 00", "2.938735877024e-39", true},  // the smallest
       {"A8 00 10 A5 D4 68", "1e12", true},                // from 10^12 on with an exponent
+      // The first 14-digit text that reads back, "-463048878948.00", is the
+      // exact value of the next Real6; the one after it is the text.
+      {"A7 C7 56 BA 9F D7", "-463048878948.01", true},
       {"00 00 00 00 00 00", "", true},
       // A zero with other bytes: the empty cell gives six zero bytes.
       {"00 12 34 56 78 9A", "", false},
@@ -145,9 +148,10 @@ TEST(ShortestFreqText, EveryShortTextComesBack) {
 namespace {
 
 // The comparison in full (every stepped value, a million random six-byte
-// values) where KM_FREQ_TEXT_FULL is set, as the long run of an optimised
-// build does; else every 128th stepped value and 1,000 random ones, which
-// a checked build runs in seconds.
+// values and a million from 2^33 to 2^45) where KM_FREQ_TEXT_FULL is set,
+// as the long run of an optimised build does; else every 128th stepped
+// value and 1,000 random ones of each kind, which a checked build runs in
+// seconds.
 bool FullComparison() {
   const char* given = std::getenv("KM_FREQ_TEXT_FULL");
   return given && *given && *given != '0';
@@ -189,6 +193,15 @@ TEST(ShortestFreqText, SameAsReadingEveryCandidate) {
   for (long i = 0; i < (full ? 1000000 : 1000); ++i) {
     Real6 value;
     for (auto& b : value.bytes) b = static_cast<std::uint8_t>(random());
+    ExpectSameAsReference(value);
+  }
+  // From 2^33 to 2^45 the texts have 11 to 14 digits, beyond what ParseFreq
+  // reads exactly, and the first text of a length that reads back may be
+  // the exact value of another Real6.
+  for (long i = 0; i < (full ? 1000000 : 1000); ++i) {
+    Real6 value;
+    for (auto& b : value.bytes) b = static_cast<std::uint8_t>(random());
+    value.bytes[0] = static_cast<std::uint8_t>(129 + 33 + random() % 12);
     ExpectSameAsReference(value);
   }
 }

@@ -248,6 +248,22 @@ class CsvCommands(unittest.TestCase):
                     open(fixture_path("four_bands.km3"), "rb") as b:
                 self.assertEqual(a.read(), b.read())
 
+    def test_values_of_fourteen_digits_come_back(self):
+        # The first text of 14 digits that reads back to these bytes is the
+        # exact value of the next six-byte value; the one after it is exact.
+        data = bytearray(1536)
+        data[0:6] = bytes.fromhex("a7c756ba9fd7")
+        with open(os.path.join(self.dir, "big.km3"), "wb") as f:
+            f.write(data)
+        done = self.tool("export", "big.km3", "-o", "big.csv")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        with open(os.path.join(self.dir, "big.csv"), "rb") as f:
+            self.assertEqual(f.read(), b"kanaal,zenden,ontvangen\n0,-463048878948.01,\n")
+        done = self.tool("import", "big.csv", "-o", "back.km3")
+        self.assertEqual(done.returncode, 1, done.stderr)  # outside every band
+        with open(os.path.join(self.dir, "back.km3"), "rb") as f:
+            self.assertEqual(f.read(), bytes(data))
+
     def test_dutch_spreadsheet(self):
         done = self.tool("import", fixture_path("klantlijst.csv"), "-o", "KLANT.km3")
         self.assertEqual(done.returncode, 0, done.stderr)
