@@ -29,6 +29,18 @@ namespace {
 
 constexpr int kProgressFd = 3;
 
+constexpr const char* kUsage =
+    "Gebruik: km3712-print --ready [--printer=BESTEMMING]\n"
+    "         km3712-print [--printer=BESTEMMING] [--format=auto|raw|pdf]\n"
+    "                      [--subject=NAAM] < PRINTOUT\n"
+    "         km3712-print --pdf [--subject=NAAM] < PRINTOUT > PDF\n"
+    "\n"
+    "Het printprogramma van km3712 (F6) en km3712-tool print; die starten het.\n"
+    "BESTEMMING is een CUPS-wachtrij (WACHTRIJ of WACHTRIJ/INSTANTIE; leeg: de\n"
+    "standaardprinter). Afsluitstatus: 0 gereed of gedrukt (een regel op\n"
+    "standaardfout is dan een waarschuwing), 1 niet gereed, 2 niet gedrukt; de\n"
+    "reden staat op standaardfout.\n";
+
 int Say(int status, const std::string& line) {
   if (!line.empty()) {
     const std::string text = line + "\n";
@@ -49,7 +61,10 @@ int Run(const std::vector<std::string_view>& args) {
   std::string subject;
   Format format = Format::Auto;
   for (std::string_view arg : args) {
-    if (arg == "--ready") {
+    if (arg == "--help") {
+      WriteWhole(STDOUT_FILENO, kUsage);
+      return Done;
+    } else if (arg == "--ready") {
       ready = true;
     } else if (arg == "--pdf") {
       pdf = true;

@@ -1,8 +1,7 @@
 """The release binary carries the hardening Debian builds its packages with:
 full RELRO (read-only relocations, bound at start), a position-independent
-executable (position-independent code for the print module), the stack
-protector and FORTIFY's checked calls. Read from its ELF headers with
-readelf. A dynamic program or the module shows the last two by the checked
+executable, the stack protector and FORTIFY's checked calls. Read from its
+ELF headers with readelf. A dynamic program shows the last two by the checked
 functions it imports; a static one (no interpreter) has no imports, so there
 the program's own code must be seen calling them: a C++ function outside the
 standard, compiler and SRecord libraries that calls __stack_chk_fail, and one
@@ -60,8 +59,7 @@ def main():
     segments = readelf("--segments", path)
     dynamic = readelf("--dynamic", path)
     header = readelf("--file-header", path)
-    # A program with a loader, or the print module with the libraries it
-    # needs, imports the checked functions.
+    # A program with a loader imports the checked functions.
     if "INTERP" in segments or "(NEEDED)" in dynamic:
         stack_guard, fortified = imported_checks(path)
     else:
