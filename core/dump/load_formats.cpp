@@ -62,7 +62,6 @@
 #include <srecord/output/file/vmem.h>
 #include <srecord/output/file/wilson.h>
 
-#include "core/files/dos_names.h"
 #include "core/text/ascii.h"
 
 // Debian's package of the library holds the Motorola reader and writer but
