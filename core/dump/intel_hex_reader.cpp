@@ -26,6 +26,7 @@ bool IsBlank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c ==
 // the serial line and some DOS tools end them (with an LF after the last
 // line, perhaps).
 int LineSeparator(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return '\n';
   const auto* const lf =
       static_cast<const std::uint8_t*>(std::memchr(bytes.data(), '\n', bytes.size()));
   const std::size_t before = lf ? static_cast<std::size_t>(lf - bytes.data()) : bytes.size();
