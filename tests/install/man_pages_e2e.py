@@ -154,6 +154,7 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
             ("decode", "--format", ["a.hex"]),
             ("decode", "--zend-band", ["a.hex"]),
             ("verify", "--format", ["a.km3", "a.hex"]),
+            ("diff", "--format", ["a.hex", "b.hex"]),
             ("print", "--format", ["a.km3"]),
             ("print", "--print-format", ["a.km3"]),
         ]
