@@ -103,10 +103,6 @@ srecord::output::pointer WriteSpasm(const std::string& name) {
   return srecord::output_file_spasm::create(name, srecord::endian_big);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text::SameIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 // A record count (S5, S6) or a termination record (S7-S9).
 bool MotorolaEnds(std::string_view last, std::string_view) {
   return last.size() >= 2 && text::AsciiUpper(last[0]) == 'S' && last[1] >= '5' && last[1] <= '9';
@@ -118,13 +114,17 @@ bool TektronixEnds(std::string_view last, std::string_view) {
 bool TektronixExtendedEnds(std::string_view last, std::string_view) {
   return last.size() >= 4 && last[0] == '%' && last[3] == '8';
 }
-bool TiTxtEnds(std::string_view last, std::string_view) { return StartsWithNoCase(last, "Q"); }
+bool TiTxtEnds(std::string_view last, std::string_view) {
+  return text::StartsWithIgnoringCase(last, "Q");
+}
 bool MosTechEnds(std::string_view last, std::string_view) { return last.starts_with(";00"); }
 bool SigneticsEnds(std::string_view last, std::string_view) {
   return last.size() >= 7 && last[0] == ':' && last.substr(5, 2) == "00";
 }
 bool TiTaggedEnds(std::string_view last, std::string_view) { return last.starts_with(":"); }
-bool MifEnds(std::string_view last, std::string_view) { return StartsWithNoCase(last, "END"); }
+bool MifEnds(std::string_view last, std::string_view) {
+  return text::StartsWithIgnoringCase(last, "END");
+}
 bool FourPackedCodeEnds(std::string_view last, std::string_view) {
   return last.starts_with("$%%%%%");
 }
