@@ -53,8 +53,9 @@ bool DevicePrinter::Print(std::string_view bytes) {
     bytes = pdf.output;
   }
   if (fd_ < 0 && !Ready()) return false;
-  const bool sent = WriteAllOrStop(fd_, bytes, stallMs_);
-  reason_ = sent || errno == 0 ? std::string() : DeviceReason(path_, errno);
+  int error = 0;
+  const bool sent = WriteAllOrStop(fd_, bytes, stallMs_, error);
+  reason_ = sent || error == 0 ? std::string() : DeviceReason(path_, error);
   Close();
   return sent;
 }

@@ -59,8 +59,13 @@ bool FilePrinter::Print(std::string_view bytes) {
   if (fd_ < 0 && !Ready()) return false;
   struct stat before;
   bool regular = fstat(fd_, &before) == 0 && S_ISREG(before.st_mode);
-  bool sent = WriteAllOrStop(fd_, bytes, kFileStallMs) && (!regular || fsync(fd_) == 0);
-  reason_ = sent || errno == 0 ? std::string() : DeviceReason(path_, errno);
+  int error = 0;
+  bool sent = WriteAllOrStop(fd_, bytes, kFileStallMs, error);
+  if (sent && regular && fsync(fd_) != 0) {
+    sent = false;
+    error = errno;
+  }
+  reason_ = sent || error == 0 ? std::string() : DeviceReason(path_, error);
   if (!sent && regular && ftruncate(fd_, before.st_size) != 0) {
     // Then the part that was written stays; there is no more to try.
   }

@@ -55,15 +55,15 @@ int MsUntil(Clock::time_point deadline) {
 
 }  // namespace
 
-bool WriteAllOrStop(int fd, std::string_view bytes, int stallMs) {
+bool WriteAllOrStop(int fd, std::string_view bytes, int stallMs, int& error) {
+  // Its end takes the pending SIGPIPE, which sets errno: the error is kept
+  // apart.
   PipeSignalBlock block;
+  error = 0;
   std::size_t done = 0;
   Clock::time_point stalled = Clock::now() + milliseconds(stallMs);
   while (done < bytes.size()) {
-    if (StopIsPending()) {
-      errno = 0;
-      return false;
-    }
+    if (StopIsPending()) return false;
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
@@ -74,13 +74,13 @@ bool WriteAllOrStop(int fd, std::string_view bytes, int stallMs) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const int left = MsUntil(stalled);
       if (left == 0) {
-        errno = ETIMEDOUT;
+        error = ETIMEDOUT;
         return false;
       }
       WaitForDeviceOrStop(fd, POLLOUT, left);
       continue;
     }
-    if (n == 0) errno = EIO;
+    error = n == 0 ? EIO : errno;
     return false;
   }
   return true;

@@ -7,9 +7,9 @@
 namespace platform {
 
 // Writes every byte, waiting while the device is busy; false on an error
-// (errno then says which; ETIMEDOUT when it took nothing for stallMs), or
-// when the program is to end (errno 0).
-bool WriteAllOrStop(int fd, std::string_view bytes, int stallMs);
+// (error then says which; ETIMEDOUT when it took nothing for stallMs), or
+// when the program is to end (error 0).
+bool WriteAllOrStop(int fd, std::string_view bytes, int stallMs, int& error);
 
 // Opened for writing without blocking, never as the controlling terminal.
 int OpenForWriting(const std::string& path, int extraFlags);

@@ -169,6 +169,11 @@ class PrintCommand(ToolCase):
         self.assertEqual(self.read("lp.pdf").count(b"%PDF-"), 1)
         self.assertEqual(pdf_pages(self.read("lp.pdf"))[0], FULL_PAGES)
 
+    def test_a_full_device_says_so(self):
+        done = self.run_tool("print", SHORT_NAME, "--printer=/dev/full")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertEqual(done.stderr, b"/dev/full: printer fout: /dev/full: schijf vol\n")
+
     def test_no_monospaced_font_makes_nothing(self):
         fonts = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, fonts, True)
