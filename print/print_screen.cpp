@@ -20,8 +20,8 @@ namespace {
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
-// From column 9 to the window's last column, 79.
-constexpr std::size_t kReasonWidth = 71;
+// From column 9 to column 78, inside the frame.
+constexpr std::size_t kReasonWidth = 70;
 
 // Chosen from PrinterDestination on first use, which comes after the
 // options are read, and kept for the rest of the run.

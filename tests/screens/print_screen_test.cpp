@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "channels/channel_table.h"
@@ -290,6 +292,46 @@ TEST_F(PrintScreenTest, PrinterNotReady) {
   ASSERT_TRUE(result.keysExhausted);
   EXPECT_TRUE(AtMainMenu()) << Dump();
   EXPECT_TRUE(printer.jobs.empty());
+}
+
+// The printer's reason on the line under the message, in its colour, cut
+// inside the frame; the cursor stays after the message.
+TEST_F(PrintScreenTest, TheReasonStandsUnderTheMessage) {
+  const std::string longReason = "de printer 'werkplaats' bestaat niet " + std::string(60, 'x');
+  const struct {
+    bool ready;
+    const char* message;
+    std::string reason;
+    std::string shown;
+  } cases[] = {
+      {false, "Printer is niet gereed - Druk een toets ", "de printer 'p' bestaat niet",
+       "de printer 'p' bestaat niet"},
+      {true, "Printer fout - Druk een toets", "geen lettertype met vaste breedte",
+       "geen lettertype met vaste breedte"},
+      {false, "Printer is niet gereed - Druk een toets ", longReason, longReason.substr(0, 70)},
+      // Code page 437 on the screen; what it lacks shows as '?'.
+      {false, "Printer is niet gereed - Druk een toets ", "M\xc3\xbcller \xe2\x82\xac",
+       "M\x81ller ?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    printer.ready = c.ready;
+    printer.failAfter = c.ready ? std::optional<std::size_t>(10) : std::nullopt;
+    printer.reason = c.reason;
+    host.Extended(scan::F6);
+    host.Type("radio\r12\r\r");
+    ASSERT_TRUE(Run().keysExhausted);
+    const int length = static_cast<int>(std::string_view(c.message).size());
+    EXPECT_EQ(Text(9, 13, length), c.message);
+    EXPECT_EQ(Text(9, 14, static_cast<int>(c.shown.size())), c.shown);
+    EXPECT_TRUE(RunHasAttr(9, 14, static_cast<int>(c.shown.size()), kLightRed));
+    EXPECT_EQ(Text(79, 14, 1), Text(79, 13, 1));  // the frame untouched
+    EXPECT_EQ(CursorColumn(), 9 + length);
+    EXPECT_EQ(CursorRow(), 13);
+    host.Type("x");
+    ASSERT_TRUE(Run().keysExhausted);
+    EXPECT_TRUE(AtMainMenu()) << Dump();
+  }
 }
 
 // A printer that fails on the way costs the printout, not the program and
