@@ -53,13 +53,16 @@ std::string Notes() {
          "\n"
          "Het verslag op standaardfout: het aantal kanalen per richting, de banden, elk\n"
          "gewist of onleesbaar kanaal en elke frequentie buiten de banden, en welk\n"
-         "testkanaalbestand in de huidige map bij de testkanalen past.\n"
+         "testkanaalbestand in de huidige map bij de testkanalen past. F5 kiest dat\n"
+         "bestand naar het laagste kanaal: het beslist dus welke frequentie dat kanaal\n"
+         "krijgt, als het woord er meer geeft.\n"
          "\n"
          "Afsluitstatus: 0 klaar; 1 klaar met opmerkingen (gewiste, onleesbare of\n"
          "ontbrekende kanalen, frequenties buiten de banden of buiten de gekozen\n"
-         "zendband, woorden die F5 anders schrijft, een dump zonder eindrecord die\n"
-         "het hele beeld geeft), of de zendband is niet te bepalen zonder\n"
-         "--zend-band=BAND (dan is niets geschreven); 2 niet gedaan: niets geschreven.\n"
+         "zendband, woorden die F5 anders schrijft, een lijst waarmee F5 een ander\n"
+         "testkanaalbestand kiest, een dump zonder eindrecord die het hele beeld\n"
+         "geeft), of de zendband is niet te bepalen zonder --zend-band=BAND (dan is\n"
+         "niets geschreven); 2 niet gedaan: niets geschreven.\n"
          "\n"
          "Voorbeeld: het EPROM van een portofoon terug tot een lijst:\n"
          "  km3712-tool decode portofoon.bin -o klant.km3 --test-list=testkanalen.km3\n"
@@ -220,9 +223,9 @@ int RunDecode(const ToolCommand& command, const std::vector<std::string>& args) 
   std::optional<int> transmitBand;  // an index into BandTable
   const ToolOption options[] = {
       TextOption('o', "output", "LIJST.km3", output,
-                 "schrijf de lijst naar LIJST.km3; - is standaarduitvoer.\n"
-                 "Zonder -o: de kanalen als tekst op standaarduitvoer,\n"
-                 "niets geschreven"),
+                 "schrijf de lijst naar LIJST.km3; - is\n"
+                 "standaarduitvoer. Zonder -o: de kanalen als tekst op\n"
+                 "standaarduitvoer, niets geschreven"),
       DumpFormatOption(format,
                        "het formaat van de dump; zonder deze optie herkend aan\n"
                        "de inhoud: Intel HEX (ook KM3712.hex van F5), Motorola\n"
