@@ -295,6 +295,17 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
         already = len(self.listeners["rauw"].received())
         printout = self.print_with_tool("", SHORT_NAME)
         self.assertTrue(self.received("rauw", already) == printout)
+        # The user's own default comes first, as lp has it: PRINTER, then LPDEST.
+        self.cups.run(["lpadmin", "-d", "pdf"])
+        for variable in ("PRINTER", "LPDEST"):
+            with self.subTest(variable):
+                os.environ[variable] = "rauw"
+                try:
+                    already = len(self.listeners["rauw"].received())
+                    printout = self.print_with_tool("", SHORT_NAME)
+                    self.assertTrue(self.received("rauw", already) == printout)
+                finally:
+                    del os.environ[variable]
 
     def test_cups_pdf_writes_the_pages_of_the_printout(self):
         out_dir = cups_pdf_folder()
