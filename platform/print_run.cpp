@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/files/dos_names.h"
 #include "core/files/whole_io.h"
 #include "core/text/ascii.h"
 #include "core/text/cp437.h"
@@ -81,12 +82,6 @@ std::string OneLine(std::string_view text) {
   return text::ControlEscaped(text.substr(0, text.find('\n')));
 }
 
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".")
-                                    : path.substr(0, std::max<std::size_t>(slash, 1));
-}
-
 std::string SelfPath() {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -102,9 +97,9 @@ std::string Refusal(const std::string& path, const struct stat& file, const stru
   if (file.st_dev == self.st_dev && file.st_ino == self.st_ino)
     return path + " is dit programma zelf";
   struct stat folder;
-  if (stat(FolderOfPath(path).c_str(), &folder) != 0 ||
-      (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (folder.st_uid != 0 && folder.st_uid != user))
-    return "de map van " + path + " is schrijfbaar voor anderen";
+  if (stat(FolderOf(path).c_str(), &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+      (folder.st_uid != 0 && folder.st_uid != user))
+    return "de map van " + path + " is schrijfbaar voor anderen of van een andere gebruiker";
   if (access(path.c_str(), X_OK) != 0) return path + " is niet uitvoerbaar";
   return {};
 }
@@ -130,7 +125,7 @@ std::string FindPrintProgram(std::string& why) {
     return {};
   }
   why.clear();
-  for (const std::string& path : {FolderOfPath(self) + "/" + kProgramName,
+  for (const std::string& path : {FolderOf(self) + "/" + kProgramName,
                                   std::string(KM_PRINT_PROGRAM_DIR "/") + kProgramName}) {
     struct stat file;
     if (stat(path.c_str(), &file) != 0) continue;
