@@ -99,14 +99,17 @@ class ThePackage(unittest.TestCase):
             self.assertNotIn("Built-Using", fields)
             return
         compiler = run(["g++", "-dumpversion"]).stdout.strip().split(".")[0]
-        wanted = {}
-        for dev in ["libc6-dev", "libstdc++-%s-dev" % compiler, "libsrecord-dev"]:
+        # Whose code a static link may take, by the -dev package it comes in.
+        built_against = {}
+        for dev in ["libc6-dev", "libstdc++-%s-dev" % compiler, "libsrecord-dev", "zlib1g-dev"]:
             shown = run(["dpkg-query", "-W", "-f", "${source:Package}\t${source:Version}", dev])
             source, version = shown.stdout.split("\t")
-            wanted[source] = version
-        self.assertEqual(set(wanted), {"glibc", "gcc-" + compiler, "srecord"})
-        self.assertEqual(fields["Built-Using"],
-                         ", ".join("%s (= %s)" % item for item in sorted(wanted.items())))
+            built_against[source] = "%s (= %s)" % (source, version)
+        named = fields["Built-Using"].split(", ")
+        self.assertEqual(named, sorted(named))
+        for source in ["glibc", "gcc-" + compiler, "srecord"]:
+            self.assertIn(built_against[source], named)
+        self.assertLessEqual(set(named), set(built_against.values()))
 
     def test_contents(self):
         with tarfile.open(fileobj=self.data_tar()) as tar:
