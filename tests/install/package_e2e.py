@@ -93,13 +93,10 @@ class ThePackage(unittest.TestCase):
         self.assertIn("EPROM", long_text)
         self.assertLessEqual(max(len(line) for line in long_text.splitlines()), 79)
 
-    def test_built_using_names_what_a_static_tool_carries(self):
+    def test_built_using_names_what_the_tool_carries(self):
         fields = control_fields(self.deb)
-        if not tool_is_static():
-            self.assertNotIn("Built-Using", fields)
-            return
         compiler = run(["g++", "-dumpversion"]).stdout.strip().split(".")[0]
-        # Whose code a static link may take, by the -dev package it comes in.
+        # Whose code the tool's link may take, by the -dev package it comes in.
         built_against = {}
         for dev in ["libc6-dev", "libstdc++-%s-dev" % compiler, "libsrecord-dev", "zlib1g-dev"]:
             shown = run(["dpkg-query", "-W", "-f", "${source:Package}\t${source:Version}", dev])
@@ -107,9 +104,10 @@ class ThePackage(unittest.TestCase):
             built_against[source] = "%s (= %s)" % (source, version)
         named = fields["Built-Using"].split(", ")
         self.assertEqual(named, sorted(named))
-        for source in ["glibc", "gcc-" + compiler, "srecord"]:
-            self.assertIn(built_against[source], named)
         self.assertLessEqual(set(named), set(built_against.values()))
+        # SRecord is a static library only; the C library is inside a static tool alone.
+        self.assertIn(built_against["srecord"], named)
+        self.assertEqual(built_against["glibc"] in named, tool_is_static())
 
     def test_contents(self):
         with tarfile.open(fileobj=self.data_tar()) as tar:
