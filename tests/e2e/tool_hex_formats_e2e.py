@@ -11,7 +11,7 @@ import unittest
 sys.dont_write_bytecode = True
 
 from harness import run_tests
-from tool_case import ToolCase, image_of_hex, sums
+from tool_case import ToolCase, image_of_hex, list_bytes, sums
 
 UHF_BAND = "--zend-band=440-470"  # four_bands.km3 spans every band
 
@@ -35,16 +35,31 @@ SAME_DATA = {"mif", "dec-binary"}
 LOW_TOO = {"srec", "intel", "tektronix", "ti-txt", "formatted-binary"}
 
 
+# The lists each format carries: four_bands.km3 spans every band (its
+# decode names the UHF transmit band and reports the one channel that band
+# cannot hold, status 1); full.km3 uses every channel in both directions.
+# (list, status of hex, decode's options, status of decode)
+LISTS = [("four_bands.km3", 1, [UHF_BAND], 1), ("full.km3", 0, [], 0)]
+
+
 class HexFormats(ToolCase):
     def setUp(self):
         super().setUp()
         if shutil.which("srec_cat") is None:
             self.skipTest("srec_cat (package srecord) is not installed")
-        # srec_cat wants the standard end record.
-        result = self.run_tool("hex", "four_bands.km3", "--end-record=standaard", "-o", "f5.hex")
-        self.assertEqual(result.returncode, 1, result.stderr)
-        self.image = image_of_hex(self.read("f5.hex"))
-        self.assertEqual(self.run_tool("decode", "f5.hex", "-o", "f5.km3", UHF_BAND).returncode, 1)
+        self.write("full.km3", list_bytes({n: ("%.4f" % (146.0125 + 0.2 * n),
+                                               "%.4f" % (150.5 + 0.175 * n))
+                                           for n in range(128)}))
+        self.images = {}
+        for list_name, hex_status, decode_args, decode_status in LISTS:
+            # srec_cat wants the standard end record.
+            result = self.run_tool("hex", list_name, "--end-record=standaard", "-o",
+                                   list_name + ".hex")
+            self.assertEqual(result.returncode, hex_status, result.stderr)
+            self.images[list_name] = image_of_hex(self.read(list_name + ".hex"))
+            result = self.run_tool("decode", list_name + ".hex", "-o", list_name + ".back",
+                                   *decode_args)
+            self.assertEqual(result.returncode, decode_status, result.stderr)
 
     def srec_cat(self, *args):
         result = subprocess.run(["srec_cat", *args], cwd=self.dir, capture_output=True,
@@ -58,34 +73,36 @@ class HexFormats(ToolCase):
 
     def test_every_format_is_what_srec_cat_makes_and_reads_back(self):
         rows = [(f, 0x8000) for f in WRITTEN] + [(f, 0) for f in sorted(LOW_TOO)]
-        for format, base in rows:
+        for (format, base), (list_name, hex_status, decode_args, decode_status) in (
+                (row, each) for row in rows for each in LISTS):
             if format == "formatted-binary" and base == 0x8000:
                 continue  # refused; see below
-            with self.subTest(format=format, base=hex(base)):
-                name = "%s.%x" % (format, base)
-                args = ["hex", "four_bands.km3", "--format=" + format, "-o", name]
+            with self.subTest(format=format, base=hex(base), list=list_name):
+                image = self.images[list_name]
+                name = "%s.%s.%x" % (list_name, format, base)
+                args = ["hex", list_name, "--format=" + format, "-o", name]
                 if base != 0x8000:
                     args.append("--offset=%x" % base)
                 result = self.run_tool(*args)
-                self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn("som %s, CRC-32 %s" % sums(self.image), result.stderr.decode())
+                self.assertEqual(result.returncode, hex_status, result.stderr)
+                self.assertIn("som %s, CRC-32 %s" % sums(image), result.stderr.decode())
                 ours = self.read(name)
                 start = ["-execution-start-address", "0"] if format in START_ADDRESS else []
-                self.srec_cat("f5.hex", "-intel", "-offset", hex(base - 0x8000), "-o", "ref",
-                              "-" + SREC_CAT_NAME.get(format, format), *start)
+                self.srec_cat(list_name + ".hex", "-intel", "-offset", hex(base - 0x8000),
+                              "-o", "ref", "-" + SREC_CAT_NAME.get(format, format), *start)
                 if format in SAME_DATA:
-                    self.assertEqual(self.image_by_srec_cat(name, format, base), self.image)
+                    self.assertEqual(self.image_by_srec_cat(name, format, base), image)
                 else:
                     self.assertEqual(ours, self.read("ref"))
                 self.assertEqual(self.run_tool("sum", "--format=" + format, name).stdout,
-                                 ("%s: som %s, CRC-32 %s\n" % ((name,) + sums(self.image))).encode())
-                verified = self.run_tool("verify", "--format=" + format, "four_bands.km3", name)
+                                 ("%s: som %s, CRC-32 %s\n" % ((name,) + sums(image))).encode())
+                verified = self.run_tool("verify", "--format=" + format, list_name, name)
                 self.assertEqual((verified.returncode, verified.stdout), (0, b"gelijk\n"),
                                  verified.stderr)
                 decoded = self.run_tool("decode", "--format=" + format, name, "-o", name + ".km3",
-                                        UHF_BAND)
-                self.assertEqual(decoded.returncode, 1, decoded.stderr)
-                self.assertEqual(self.read(name + ".km3"), self.read("f5.km3"))
+                                        *decode_args)
+                self.assertEqual(decoded.returncode, decode_status, decoded.stderr)
+                self.assertEqual(self.read(name + ".km3"), self.read(list_name + ".back"))
 
     def test_default_names_and_out_dir(self):
         self.assertEqual(self.run_tool("hex", "four_bands.km3", "--format=tektronix").returncode, 1)
