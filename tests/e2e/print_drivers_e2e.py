@@ -458,6 +458,7 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
             for way, print_it in (("F6", self.print_with_f6), ("tool", self.print_with_tool)):
                 with self.subTest(queue=queue, way=way):
                     already = len(self.listeners["pdf"].received())
+                    before = set(self.cups.jobs_of("pdf", "all"))
                     print_it(queue, FULL_NAME)
                     data = self.received("pdf", already)
                     count, sizes, _ = pdf_pages(data[data.index(b"%PDF-"):])
@@ -466,9 +467,16 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
                         self.assertAlmostEqual(width, paper[0], delta=1)
                         self.assertAlmostEqual(height, paper[1], delta=1)
                     # The filters were given the job's sides, as lp gives them.
-                    job = max(int(j.rsplit("-", 1)[1]) for j in self.cups.jobs_of("pdf", "completed"))
-                    options = [line for line in self.cups.log_lines()
-                               if "[Job %s] argv[5]" % job in line]
+                    (job,) = [j.rsplit("-", 1)[1]
+                              for j in set(self.cups.jobs_of("pdf", "all")) - before]
+                    # The server may log the filters' lines after the job's end.
+                    deadline = time.monotonic() + JOB_TIMEOUT
+                    while True:
+                        options = [line for line in self.cups.log_lines()
+                                   if "[Job %s] argv[5]" % job in line]
+                        if options or time.monotonic() > deadline:
+                            break
+                        time.sleep(0.1)
                     self.assertTrue(options)
                     for line in options:
                         self.assertEqual("sides=two-sided-long-edge" in line,
