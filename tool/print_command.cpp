@@ -46,9 +46,10 @@ constexpr const char* kUsage =
 
 std::string Notes() {
   return "Afsluitstatus: 0 gemaakt; 1 gemaakt, met waarschuwingen (een naam of nummer\n"
-         "ingekort); 2 niet gemaakt (de lijst ontbreekt of is onleesbaar, een naam,\n"
-         "nummer of datum die niet kan, de uitvoer kan niet worden geschreven, de printer\n"
-         "is niet gereed of gaf een fout).\n"
+         "ingekort, een onbekend papierformaat); 2 niet gemaakt (de lijst ontbreekt of\n"
+         "is onleesbaar, een naam, nummer of datum die niet kan, de uitvoer kan niet\n"
+         "worden geschreven, de printer is niet gereed of gaf een fout; de reden staat\n"
+         "erbij).\n"
          "\n"
          "Voorbeelden:\n"
          "  km3712-tool print RELAIS.km3 --klant=\"Radio B.V.\" --project=12M\n"
