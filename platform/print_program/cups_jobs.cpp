@@ -107,6 +107,9 @@ Status Destination::Find(const std::string& wanted, std::string& reason) {
 }
 
 std::string Destination::Uri() const {
+  // The queue's own address as the server gave it, else the local form.
+  if (const char* own = cupsGetOption("printer-uri-supported", dest_->num_options, dest_->options))
+    return own;
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                    "/printers/%s", dest_->name);
