@@ -188,12 +188,15 @@ bool ReportTestArea(const std::string& path, const DecodedImage& d,
   for (const bool receive : {false, true}) {
     const int file = match[receive];
     std::string text = std::string("testkanalen ") + DirectionName(receive) + ": ";
-    if (file < 0) {
+    if ((receive ? d.testReceive : d.testTransmit).used == 0) {
+      // No test slot of this direction holds a frequency: nothing to match.
+      text += "geen";
+    } else if (file < 0) {
       text += "geen testkanaalbestand in de huidige map past";
     } else {
       text += std::string("gelijk aan ") + TestFileNames[file];
       const int needed = NeededTestFile(d.list, receive);
-      if (needed != file && (receive ? d.testReceive : d.testTransmit).used > 0) {
+      if (needed != file) {
         text += needed < 0 ? std::string(", maar de lijst heeft geen kanaal dat het kiest")
                            : std::string(", maar de lijst kiest ") + TestFileNames[needed];
         text += ": hex maakt er een ander EPROM van";

@@ -324,8 +324,10 @@ class WordsAndBands(DecodeCase):
         image = self.image_of("list.km3")
         result = self.run_tool("decode", "list.km3.bin", "--zend-band=405-440", "-o", "back.km3")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("0 zendkanalen, 2 ontvangkanalen in 405-440 MHz of 440-470 MHz",
-                      result.stderr.decode().splitlines()[0])
+        lines = result.stderr.decode().splitlines()
+        self.assertIn("0 zendkanalen, 2 ontvangkanalen in 405-440 MHz of 440-470 MHz", lines[0])
+        # Without transmit channels F5 packs no transmit test slots.
+        self.assertIn("list.km3.bin: testkanalen zenden: geen", lines)
         self.assertEqual(self.image_of("back.km3"), image)
 
     def test_lists_the_band_check_lets_through_come_back(self):
