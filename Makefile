@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 CONFIGURE_RELEASE := cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKM_TESTS=OFF >/dev/null
 BUILD_RELEASE := cmake --build $(RELEASE) -j $(JOBS) --target km3712 km3712-tool
 
-.PHONY: run test setup setup-deb setup-test configure-release build install uninstall deb clean format
+.PHONY: run test test-arch setup setup-deb setup-test configure-release build install uninstall deb clean format
 
 # Each use installs its own set of packages: running needs far less than testing.
 setup:
@@ -62,6 +62,14 @@ test: setup-test
 	cmake --build $(FUZZ) -j $(JOBS)
 	cd $(FUZZ) && ctest --output-on-failure --no-tests=error
 	cd $(DEBUG) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The build for another architecture (ARCH=armhf, arm64, i386, ppc64el, s390x,
+# mips64el or amd64) and its tests under qemu-user, its tool's outputs
+# against this machine's.
+test-arch: setup-test
+	$(CONFIGURE_RELEASE)
+	$(BUILD_RELEASE)
+	@bash scripts/test_arch.sh $(ARCH) $(JOBS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

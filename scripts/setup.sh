@@ -45,6 +45,10 @@ test_packages=(
   lintian man-db groff-base mandoc bash-completion
   python3-future python3-six python3-serial python3-requests
   time
+  # make test-arch: the other architectures' -dev packages in a folder of
+  # their own, their compilers, and qemu-user to run what they build.
+  mmdebstrap qemu-user g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
+  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu g++-mips64el-linux-gnuabi64
 )
 
 usage() {

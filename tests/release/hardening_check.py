@@ -5,13 +5,15 @@ ELF headers with readelf. A dynamic program shows the last two by the checked
 functions it imports; a static one (no interpreter) has no imports, so there
 the program's own code must be seen calling them: a C++ function outside the
 standard, compiler and SRecord libraries that calls __stack_chk_fail, and one
-that calls a __*_chk function. That needs the symbol table: the unstripped
-build, not the package's binary.
+that calls a __*_chk function, on any architecture (a call or branch of
+any instruction set to the function). That needs the symbol table: the
+unstripped build, not the package's binary.
 
 Takes the binary's path; a binary that is not there (no release build was
 made) skips with status 77."""
 
 import re
+import shutil
 import subprocess
 import sys
 
@@ -32,20 +34,51 @@ def imported_checks(path):
 LIBRARY_CODE = ("std::", "__gnu_cxx::", "__cxxabiv1::", "srecord::")
 
 
-def own_calls_to_checks(path):
-    """Which checked functions the program's own code calls, from its
-    disassembly; glibc's internal names carry one more underscore."""
-    listing = subprocess.run(["objdump", "-d", "-C", "--no-show-raw-insn", path],
-                             capture_output=True, text=True, check=True).stdout
+# The disassembler of each machine readelf names, where this machine's
+# objdump knows another instruction set only as binutils-TRIPLET's.
+DISASSEMBLERS = (
+    ("X86-64", "x86_64-linux-gnu"), ("AArch64", "aarch64-linux-gnu"),
+    ("ARM", "arm-linux-gnueabihf"), ("80386", "i686-linux-gnu"),
+    ("PowerPC64", "powerpc64le-linux-gnu"), ("S/390", "s390x-linux-gnu"),
+    ("MIPS", "mips64el-linux-gnuabi64"),
+)
+
+# An instruction whose target is a checked function, whatever its mnemonic
+# (call, bl, brasl, jal, a tail branch), at its start or at a local entry
+# point just after it (+0x8 on ppc64).
+CHECKED_TARGET = re.compile(
+    r"^\s*[0-9a-f]+:\s+\S.*<_*(stack_chk_fail|\w+_chk)(?:\+0x[0-9a-f]+)?(?:@plt)?>$")
+
+
+def objdump_for(path):
+    machine = re.search(r"Machine:\s+(.*)", readelf("--file-header", path)).group(1)
+    for name, triplet in DISASSEMBLERS:
+        if name in machine and shutil.which(triplet + "-objdump"):
+            return triplet + "-objdump"
+    return "objdump"
+
+
+def calls_to_checks(listing):
+    """The checked functions that the program's own functions call, from
+    objdump's listing; glibc's internal names carry one more underscore."""
     function, called = "", set()
     for line in listing.splitlines():
         start = re.match(r"[0-9a-f]+ <(.+)>:$", line)
         if start:
             function = start.group(1)
             continue
-        call = re.search(r"\scall\s+[0-9a-f]+ <_*(stack_chk_fail|\w+_chk)(@plt)?>$", line)
+        call = CHECKED_TARGET.search(line)
         if call and "(" in function and not function.startswith(LIBRARY_CODE):
             called.add(call.group(1))
+    return called
+
+
+def own_calls_to_checks(path):
+    """Whether the program's own code calls the stack guard and a checked
+    function."""
+    listing = subprocess.run([objdump_for(path), "-d", "-C", "--no-show-raw-insn", path],
+                             capture_output=True, text=True, check=True).stdout
+    called = calls_to_checks(listing)
     return "stack_chk_fail" in called, any(name != "stack_chk_fail" for name in called)
 
 

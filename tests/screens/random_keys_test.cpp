@@ -230,11 +230,11 @@ class RandomUart : public SimulatedUart {
     } else if (script < 20) {
       answerAfterProbes = 0;  // a model 201 that never answers
     } else if (script < 58) {
-      ctsDrops = {{dice_.Below(4000), kForever}};
+      ctsDrops = {{static_cast<std::size_t>(dice_.Below(4000)), kForever}};
     } else if (script < 97) {
-      failAtByte = dice_.Below(4000);
+      failAtByte = static_cast<std::size_t>(dice_.Below(4000));
     } else if (script < 98) {
-      ctsDrops = {{dice_.Below(2000), 2000000}};  // two seconds, then on
+      ctsDrops = {{static_cast<std::size_t>(dice_.Below(2000)), 2000000}};  // two seconds, then on
     }
     return SimulatedUart::Open(name);
   }

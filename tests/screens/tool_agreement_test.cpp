@@ -17,6 +17,7 @@
 #include "core/files/list_format.h"
 #include "core/freq/band_table.h"
 #include "screen_fixture.h"
+#include "tool_command.h"  // made by the build
 
 extern char** environ;
 
@@ -32,13 +33,13 @@ std::vector<std::uint8_t> FixtureBytes(const std::string& name) {
 // The exit status of the tool run in the working directory, -1 if it did
 // not end normally.
 int RunTool(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {KM_TOOL_BINARY};
+  std::vector<std::string> all = {KM_TOOL_COMMAND};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, KM_TOOL_BINARY, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);

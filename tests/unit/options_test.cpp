@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "app/program.h"
 #include "platform/program_end.h"
 
@@ -58,15 +61,25 @@ TEST(HostOptions, UsageNamesTheFilesThatSlashOFrees) {
             std::string::npos);
 }
 
+// The largest size of this machine, and one more, whatever its word size.
 TEST(HostOptions, ScreenMemoryTakesAWholeNumberOfBytes) {
-  struct {
-    const char* arg;
+  const std::size_t largest = std::numeric_limits<std::size_t>::max();
+  std::string beyond = std::to_string(largest);
+  for (std::size_t i = beyond.size(); i-- > 0;) {  // one more, in decimal
+    if (beyond[i] != '9') {
+      ++beyond[i];
+      break;
+    }
+    beyond[i] = '0';
+  }
+  const struct {
+    std::string arg;
     std::optional<std::size_t> bytes;
   } cases[] = {
       {"--screen-memory=4099", 4099},
       {"--screen-memory=0", 0},
-      {"--screen-memory=18446744073709551615", 18446744073709551615u},
-      {"--screen-memory=18446744073709551616", std::nullopt},  // beyond the range
+      {"--screen-memory=" + std::to_string(largest), largest},
+      {"--screen-memory=" + beyond, std::nullopt},  // beyond the range
       {"--screen-memory=", std::nullopt},
       {"--screen-memory=4k", std::nullopt},
       {"--screen-memory=-1", std::nullopt},
