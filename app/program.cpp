@@ -58,12 +58,16 @@ void StartUp(const std::vector<std::string>& args) {
 
 // Writes the list into the first free HERSTELn.km3 of one directory (a path
 // on disk ending in '/', or "" for the current one); any entry of that name,
-// whatever its kind, is taken. False when the directory takes no file.
+// whatever its kind, is taken. False when the directory takes no file, or
+// cannot be listed: there a free name cannot be told from one in another
+// case, which F3 would load instead.
 bool SaveRecoveryIn(const std::string& dir, mode_t mode, std::string& path) {
   const std::array<std::uint8_t, ListFileBytes> image = ListFileImage(ChannelTable);
   for (int n = 1; n < 10000; ++n) {
     const std::string name = "HERSTEL" + std::to_string(n) + ".km3";
-    if (FindEntry(dir, name, EntryKind::Any)) continue;
+    UnlistedFolder unlisted;
+    if (FindEntry(dir, name, EntryKind::Any, nullptr, &unlisted)) continue;
+    if (unlisted.error != 0) return false;
     path = dir + name;
     if (WriteFileSafely(path, image.data(), image.size(), mode, false)) return true;
     // Another process may have taken the name meanwhile.

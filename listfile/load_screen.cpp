@@ -1,5 +1,6 @@
 #include "listfile/load_screen.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,15 +75,22 @@ void ShowLoadedList(const std::string& fullName) {
 
 // The title and the list files of the current directory, four to a row.
 void ShowListFiles() {
-  const std::vector<std::string> names = ListFileNames();
+  const std::optional<std::vector<std::string>> names = ListFileNames();
   SetWindow(1, 1, 79, 25);
   SetTextColour(10);
   GoToXY(30, 2);
   Write("Overzicht van KM3712 files");
   SetWindow(2, 4, 78, 23);
-  SetTextColour(14);
   GoToXY(10, 2);
-  for (const std::string& name : names) {
+  if (!names) {
+    // An empty overview would say that there are no lists.
+    SetTextColour(12);
+    Write("Deze map kan niet worden gelezen: geen overzicht.");
+    SetTextColour(14);
+    return;
+  }
+  SetTextColour(14);
+  for (const std::string& name : *names) {
     Write(name);
     const int blanks = kNameField - static_cast<int>(name.size());
     Write(std::string(blanks < 1 ? 1 : blanks, ' '));
@@ -105,8 +113,12 @@ void LoadListScreen() {
   const std::string name = ReadLine(40);
   if (name.empty()) return;
   const std::string fullName = (name + ".km3").substr(0, 40);
-  if (!ListFileExists(fullName)) {
-    Refuse(" is niet aanwezig. - Druk een toets");
+  UnlistedFolder unlisted;
+  if (!ListFileExists(fullName, &unlisted)) {
+    // In a folder that cannot be listed only the exact case is found.
+    Refuse(unlisted.error != 0
+               ? " niet gevonden: map niet leesbaar, hoofdletters tellen. - Druk een toets"
+               : " is niet aanwezig. - Druk een toets");
     return;
   }
   if (!ReadListFile(fullName)) {

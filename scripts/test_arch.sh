@@ -63,7 +63,7 @@ raise SystemExit(1)
 EOF
 }
 
-stamp=$sysroot/.packages-and-links
+stamp=$sysroot/.made
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "${packages[*]}" ]; then
   archive=$(main_archive) || fail "geen Debian 12-archief in de apt-bronnen van deze machine"
   echo "test-arch $arch: map met -dev-pakketten maken in build/sysroot/$arch"
@@ -78,6 +78,15 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "${packages[*]}" ]; then
   rm -rf "${sysroot:?}/tmp" "${sysroot:?}/dev"
   ln -s /tmp "$sysroot/tmp"
   ln -s /dev "$sysroot/dev"
+  # The dynamic loader where programs look for it: the link that the C
+  # library's installation would make (an extract runs no such script).
+  mkdir -p "$sysroot/lib64"
+  for loader in "$sysroot"/lib/*/ld*.so.*; do
+    for dir in lib lib64; do
+      [ -e "$sysroot/$dir/${loader##*/}" ] ||
+        ln -s "../lib/$(basename "$(dirname "$loader")")/${loader##*/}" "$sysroot/$dir/${loader##*/}"
+    done
+  done
   echo "${packages[*]}" >"$stamp"
 fi
 

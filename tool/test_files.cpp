@@ -37,7 +37,8 @@ TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& tabl
     const int needed = NeededTestFile(table, receive);
     if (needed < 0 || !set.paths[needed].empty()) continue;
     const std::string path = dir == "." ? TestFileNames[needed] : dir + "/" + TestFileNames[needed];
-    set.paths[needed] = FindGivenPath(path, folders);
+    UnlistedFolder unlisted;
+    set.paths[needed] = FindGivenPath(path, folders, &unlisted);
     TestChannelFile& file = set.files[needed];
     file.read = ReadChannelPairsAt(set.paths[needed], file.pairs, ChannelCount,
                                    LongerFile::FirstPairs, ListAccess::ReadWrite);
@@ -47,7 +48,7 @@ TestFileSet ReadTestFiles(const std::string& dir, const ChannelTableRecord& tabl
       set.unused[needed] = !set.problems[needed].empty();
     }
     if (file.read != ListFileRead::Ok && set.problems[needed].empty())
-      set.problems[needed] = ReadProblem(set.paths[needed], file.read, error);
+      set.problems[needed] = ReadProblem(set.paths[needed], file.read, error, unlisted);
   }
   return set;
 }

@@ -58,9 +58,14 @@ WholeRead ReadUpTo(const std::string& path, std::string& bytes, std::size_t limi
 
 }  // namespace
 
-std::string ReadProblem(const std::string& path, ListFileRead read, int error) {
+std::string ReadProblem(const std::string& path, ListFileRead read, int error,
+                        const UnlistedFolder& unlisted) {
   if (read == ListFileRead::Missing) {
     if (error == EINVAL) return "is geen gewoon bestand";
+    if (error == ENOENT && unlisted.error != 0)
+      return "bestaat niet in deze schrijfwijze, en map " + MessageName(unlisted.path) +
+             " kan niet worden gelezen (" + ErrorText(unlisted.error) +
+             "): dezelfde naam in andere hoofdletters is niet te zoeken";
     return ErrorText(error);
   }
   struct stat st;
@@ -98,12 +103,13 @@ bool ReadListArgument(const std::string& path, ChannelTableRecord& table, Folder
     return true;
   }
   std::vector<ChannelPair> pairs;
-  const std::string disk = FindGivenPath(path, folders);
+  UnlistedFolder unlisted;
+  const std::string disk = FindGivenPath(path, folders, &unlisted);
   const ListFileRead read =
       ReadChannelPairsAt(disk, pairs, ChannelCount, LongerFile::Invalid, ListAccess::ReadOnly);
   const int error = errno;
   if (read != ListFileRead::Ok) {
-    Report(path, ReadProblem(disk, read, error));
+    Report(path, ReadProblem(disk, read, error, unlisted));
     return false;
   }
   table = ChannelTableRecord{};

@@ -24,7 +24,10 @@ bool ReadListArgument(const std::string& path, ChannelTableRecord& table, Folder
 
 // Why a list or test-channel file at path gave nothing, after read said
 // so with error (its errno).
-std::string ReadProblem(const std::string& path, ListFileRead read, int error);
+// unlisted: a folder on the way that could not be listed, where a missing
+// name was looked for in its exact case only.
+std::string ReadProblem(const std::string& path, ListFileRead read, int error,
+                        const UnlistedFolder& unlisted = {});
 
 // False after a message when path is not a directory one can read.
 bool CheckDirectory(const std::string& path);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -49,7 +50,34 @@ std::optional<std::string> Choose(const std::string& prefix, const std::vector<s
   return names.front();
 }
 
+FolderEntryReader entryReader = nullptr;
+
 }  // namespace
+
+void SetFolderEntryReader(FolderEntryReader reader) { entryReader = reader; }
+
+bool ReadFolder(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  DIR* stream = opendir(dir.empty() ? "." : dir.c_str());
+  if (stream == nullptr) return false;
+  // readdir tells its end from its failure by errno alone.
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = entryReader ? entryReader(stream) : readdir(stream);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(stream);
+  if (error == 0) return true;
+  names.clear();
+  errno = error;
+  return false;
+}
 
 std::string DiskName(std::string_view shown) {
   std::string disk;
@@ -113,32 +141,28 @@ FolderIndex::Folder* FolderIndex::Known(const std::string& dir) {
 }
 
 FolderIndex::Folder* FolderIndex::Read(const std::string& dir) {
-  const char* path = dir.empty() ? "." : dir.c_str();
   struct stat st;
-  if (stat(path, &st) != 0) return nullptr;
-  const std::pair<unsigned long, unsigned long> id{st.st_dev, st.st_ino};
+  if (stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return nullptr;
+  const FolderId id{st.st_dev, st.st_ino};
   if (const auto found = folders_.find(id); found != folders_.end()) return &found->second;
-  DIR* stream = opendir(path);
-  if (stream == nullptr) return nullptr;
   Folder folder;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") folder.names.emplace_back(name);
-  }
-  closedir(stream);
+  // Not kept when it fails: a later ask tries again.
+  if (!ReadFolder(dir, folder.names)) return nullptr;
   return &folders_.emplace(id, std::move(folder)).first->second;
 }
 
-const std::vector<std::string>& FolderIndex::Names(const std::string& dir) {
-  static const std::vector<std::string> none;
+const std::vector<std::string>* FolderIndex::Names(const std::string& dir) {
   const Folder* folder = Read(dir);
-  return folder ? folder->names : none;
+  return folder ? &folder->names : nullptr;
 }
 
 FolderIndex::Matches FolderIndex::Lookup(const std::string& dir, std::string_view shown) {
   Matches matches;
   Folder* folder = Read(dir);
-  if (folder == nullptr) return matches;
+  if (folder == nullptr) {
+    matches.unlisted = errno != 0 ? errno : EIO;
+    return matches;
+  }
   if (!folder->keyed) {
     folder->byKey.clear();
     folder->byKey.reserve(folder->names.size());
@@ -182,23 +206,23 @@ void FolderIndex::Remove(const std::string& path) {
 }
 
 std::optional<std::string> FindEntry(const std::string& prefix, std::string_view shown,
-                                     EntryKind kind, FolderIndex* index) {
+                                     EntryKind kind, FolderIndex* index, UnlistedFolder* unlisted) {
   const std::string exact = DiskName(shown);
   if (Fits(prefix + exact, kind)) return exact;
   std::vector<std::string> matches;
   std::vector<std::string> standIns;  // found only by the shown form
+  int unlistedError = 0;
   if (index != nullptr) {
     const FolderIndex::Matches found = index->Lookup(prefix, shown);
+    unlistedError = found.unlisted;
     for (const std::string& name : found.exact)
       if (Fits(prefix + name, kind)) matches.push_back(name);
     for (const std::string& name : found.standIns)
       if (Fits(prefix + name, kind)) standIns.push_back(name);
   } else {
-    DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
-    if (dir == nullptr) return std::nullopt;
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
+    std::vector<std::string> names;
+    if (!ReadFolder(prefix, names)) unlistedError = errno != 0 ? errno : EIO;
+    for (const std::string& name : names) {
       // Most names are plain ASCII and show as they are: no code page needed
       // to tell that they differ.
       if (ShowsAsItIs(name) && !text::SameIgnoringCase(name, shown)) continue;
@@ -206,8 +230,12 @@ std::optional<std::string> FindEntry(const std::string& prefix, std::string_view
       if (!text::SameIgnoringCase(view, shown) || !Fits(prefix + name, kind)) continue;
       (DiskName(view) == name ? matches : standIns).push_back(name);
     }
-    closedir(dir);
     std::sort(matches.begin(), matches.end());
+  }
+  if (unlistedError != 0 && unlisted != nullptr && unlisted->error == 0) {
+    std::string folder = prefix.empty() ? "." : prefix;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    *unlisted = {folder, unlistedError};
   }
   if (!matches.empty()) return Choose(prefix, matches, kind);
   if (standIns.size() == 1) return standIns.front();
@@ -218,7 +246,8 @@ namespace {
 
 // Each part of the path found as FindEntry finds it; with asGiven, a part
 // that is not plain ASCII stands as it is.
-std::string FindPath(std::string_view typed, bool asGiven, FolderIndex* index) {
+std::string FindPath(std::string_view typed, bool asGiven, FolderIndex* index,
+                     UnlistedFolder* unlisted) {
   std::string disk;
   bool found = true;
   std::size_t start = 0;
@@ -234,7 +263,7 @@ std::string FindPath(std::string_view typed, bool asGiven, FolderIndex* index) {
     const bool verbatim = asGiven && !PlainAscii(part);
     std::optional<std::string> entry;
     if (found && !verbatim && !part.empty() && part != "." && part != "..")
-      entry = FindEntry(disk, part, last ? EntryKind::File : EntryKind::Folder, index);
+      entry = FindEntry(disk, part, last ? EntryKind::File : EntryKind::Folder, index, unlisted);
     if (!entry && !verbatim && !part.empty() && part != "." && part != "..") found = false;
     disk += entry ? *entry : verbatim ? std::string(part) : DiskName(part);
     if (last) return disk;
@@ -245,33 +274,36 @@ std::string FindPath(std::string_view typed, bool asGiven, FolderIndex* index) {
 
 }  // namespace
 
-std::string FindOnDisk(std::string_view typed) { return FindPath(typed, false, nullptr); }
-
-std::string FindOnDisk(std::string_view typed, FolderIndex& index) {
-  return FindPath(typed, false, &index);
+std::string FindOnDisk(std::string_view typed, UnlistedFolder* unlisted) {
+  return FindPath(typed, false, nullptr, unlisted);
 }
 
-std::string FindGivenPath(std::string_view given) { return FindPath(given, true, nullptr); }
-
-std::string FindGivenPath(std::string_view given, FolderIndex& index) {
-  return FindPath(given, true, &index);
+std::string FindOnDisk(std::string_view typed, FolderIndex& index, UnlistedFolder* unlisted) {
+  return FindPath(typed, false, &index, unlisted);
 }
 
-std::vector<std::string> ListFileNames() {
+std::string FindGivenPath(std::string_view given, UnlistedFolder* unlisted) {
+  return FindPath(given, true, nullptr, unlisted);
+}
+
+std::string FindGivenPath(std::string_view given, FolderIndex& index, UnlistedFolder* unlisted) {
+  return FindPath(given, true, &index, unlisted);
+}
+
+std::optional<std::vector<std::string>> ListFileNames() {
   constexpr std::string_view kExtension = ".km3";
+  std::vector<std::string> entries;
+  if (!ReadFolder(".", entries)) return std::nullopt;
   std::vector<std::string> names;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    std::string name = ShownName(entry->d_name);
+  for (const std::string& entry : entries) {
+    std::string name = ShownName(entry);
     if (name.front() == '.' || !text::EndsWithIgnoringCase(name, kExtension) ||
-        !IsOrdinaryFile(entry->d_name))
+        !IsOrdinaryFile(entry))
       continue;
     name.resize(name.size() - kExtension.size());
     for (char& c : name) c = text::AsciiUpper(c);
     names.push_back(name);
   }
-  closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -3,6 +3,9 @@
 // case-sensitive.
 #pragma once
 
+#include <dirent.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -23,6 +26,24 @@ std::string DiskName(std::string_view shown);
 // NameStandIn where it has none.
 std::string ShownName(std::string_view disk);
 
+// The entries of dir ("" or "." for the current directory), without "." and
+// "..", in the order the folder gives them. False, with errno set and no
+// names, where it cannot be opened or read to its end: a listing cut short
+// (EOVERFLOW, an I/O error) is never taken for the whole folder.
+bool ReadFolder(const std::string& dir, std::vector<std::string>& names);
+
+// For tests: the call that gives a folder's next entry, as readdir does;
+// null for readdir itself.
+using FolderEntryReader = dirent* (*)(DIR*);
+void SetFolderEntryReader(FolderEntryReader reader);
+
+// A folder whose names could not be read, so that a name in it was looked
+// for in its exact case only: its path on disk and errno then.
+struct UnlistedFolder {
+  std::string path;
+  int error = 0;  // 0: every folder on the way was listed
+};
+
 // The names of folders, each read from disk once and kept: for a program
 // that runs briefly in folders that others leave alone meanwhile, such as
 // the tool, where reading a crowded folder once per lookup costs more than
@@ -31,16 +52,16 @@ std::string ShownName(std::string_view disk);
 // one screen and the next, so they look on disk afresh each time.
 class FolderIndex {
  public:
-  // The names of the entries of dir ("" or "." for the current directory),
-  // without "." and "..", in the order the folder gives them; read at the
-  // first ask. None when dir cannot be read.
-  const std::vector<std::string>& Names(const std::string& dir);
+  // The names of the entries of dir as ReadFolder gives them, read at the
+  // first ask; null (errno set) when dir cannot be read.
+  const std::vector<std::string>* Names(const std::string& dir);
   // The entries of dir whose shown name is shown, the case of A-Z aside,
   // each in name order: those whose shown name goes back to their own on
   // disk, and apart those that show stand-ins.
   struct Matches {
     std::vector<std::string> exact;     // the shown name is the name on disk
     std::vector<std::string> standIns;  // found only by what they show
+    int unlisted = 0;                   // errno where dir could not be read
   };
   Matches Lookup(const std::string& dir, std::string_view shown);
   // A file the program has given this path (or removed), so that a lookup
@@ -59,7 +80,8 @@ class FolderIndex {
   };
   Folder* Read(const std::string& dir);
   Folder* Known(const std::string& dir);
-  std::map<std::pair<unsigned long, unsigned long>, Folder> folders_;  // by device and inode
+  using FolderId = std::pair<dev_t, ino_t>;  // device and inode
+  std::map<FolderId, Folder> folders_;
 };
 
 enum class EntryKind {
@@ -74,20 +96,26 @@ enum class EntryKind {
 // that shows stand-ins is found by its shown form only when exactly one
 // entry fits. Nothing when no entry of that kind fits. With an index, the
 // names of the folder come from it; the entries are still looked at on disk.
+// Where the folder cannot be listed, unlisted (when given and still clear)
+// says so.
 std::optional<std::string> FindEntry(const std::string& prefix, std::string_view shown,
-                                     EntryKind kind, FolderIndex* index = nullptr);
+                                     EntryKind kind, FolderIndex* index = nullptr,
+                                     UnlistedFolder* unlisted = nullptr);
 
 // The path on disk of a typed path: every folder and the file found as
 // FindEntry finds them. From a part that is not found on, the rest is the
-// name as built, so that opening it fails or creates it there.
-std::string FindOnDisk(std::string_view typed);
-std::string FindOnDisk(std::string_view typed, FolderIndex& index);
+// name as built, so that opening it fails or creates it there. unlisted,
+// when given, names the first folder on the way that could not be listed.
+std::string FindOnDisk(std::string_view typed, UnlistedFolder* unlisted = nullptr);
+std::string FindOnDisk(std::string_view typed, FolderIndex& index,
+                       UnlistedFolder* unlisted = nullptr);
 
 // A path given on the command line, as it stands on disk: a part with a
 // byte above 127 is taken as the bytes it is (the shell gave them so); a
 // plain ASCII part is found whatever its case, as FindOnDisk finds it.
-std::string FindGivenPath(std::string_view given);
-std::string FindGivenPath(std::string_view given, FolderIndex& index);
+std::string FindGivenPath(std::string_view given, UnlistedFolder* unlisted = nullptr);
+std::string FindGivenPath(std::string_view given, FolderIndex& index,
+                          UnlistedFolder* unlisted = nullptr);
 
 // The folder of a path ("." where it names none, "/" for the root) and its
 // last part.
@@ -97,5 +125,5 @@ std::string BaseOf(const std::string& path);
 // The list files of the current directory as the load screen lists them:
 // ordinary files, not hidden, whose name ends in ".km3" in any case; shown
 // in capitals without the extension and sorted, so that the listing reads
-// the same every time.
-std::vector<std::string> ListFileNames();
+// the same every time. Nothing (errno set) when the directory cannot be read.
+std::optional<std::vector<std::string>> ListFileNames();

@@ -57,8 +57,8 @@ long ReadUpTo(int fd, std::uint8_t* data, std::size_t size) {
 
 std::string FindListFile(const std::string& fullName) { return FindOnDisk(fullName); }
 
-bool ListFileExists(const std::string& fullName) {
-  const int fd = OpenListFile(FindListFile(fullName), ListAccess::ReadWrite);
+bool ListFileExists(const std::string& fullName, UnlistedFolder* unlisted) {
+  const int fd = OpenListFile(FindOnDisk(fullName, unlisted), ListAccess::ReadWrite);
   if (fd < 0) return false;
   close(fd);
   return true;

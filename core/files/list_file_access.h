@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/dos_names.h"
 #include "core/files/list_format.h"
 
 // DOS names are case-insensitive: the path on disk that the full name (in
@@ -15,8 +16,10 @@
 std::string FindListFile(const std::string& fullName);
 
 // True when the file exists and opens for reading and writing (a read-only
-// file counts as absent). Never reports an error of its own.
-bool ListFileExists(const std::string& fullName);
+// file counts as absent). Never reports an error of its own; where it is
+// absent, unlisted (when given) names a folder on the way that could not be
+// listed, so that the name was looked for in its exact case only.
+bool ListFileExists(const std::string& fullName, UnlistedFolder* unlisted = nullptr);
 
 // The screens open list files for reading and writing, as DOS did, so that
 // a read-only file counts as absent; the command-line tool only reads.

@@ -1,6 +1,5 @@
 #include "core/files/safe_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,20 +294,21 @@ bool RemoveIfStale(const std::string& dir, const char* name, const std::string& 
 }  // namespace
 
 int RemoveStaleTemporaries(const std::string& dir) {
-  DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return 0;
+  std::vector<std::string> names;
+  if (!ReadFolder(dir, names)) return -1;
   const std::string ourHost = HostName();
   int removed = 0;
-  while (const dirent* entry = readdir(stream))
-    if (RemoveIfStale(dir, entry->d_name, ourHost)) ++removed;
-  closedir(stream);
+  for (const std::string& name : names)
+    if (RemoveIfStale(dir, name.c_str(), ourHost)) ++removed;
   return removed;
 }
 
 int RemoveStaleTemporaries(const std::string& dir, FolderIndex& index) {
+  const std::vector<std::string>* names = index.Names(dir);
+  if (names == nullptr) return -1;
   const std::string ourHost = HostName();
   std::vector<std::string> removed;
-  for (const std::string& name : index.Names(dir))
+  for (const std::string& name : *names)
     if (!name.empty() && name.front() == '.' && RemoveIfStale(dir, name.c_str(), ourHost))
       removed.push_back(name);
   for (const std::string& name : removed) index.Remove(dir + "/" + name);

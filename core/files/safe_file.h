@@ -86,7 +86,8 @@ bool WriteFileSafely(const std::string& path, const void* data, std::size_t size
 // A temporary file that a process of this program named and left behind when
 // it was killed: the process that made it is gone. Such files in dir are
 // removed; those of processes still running, of other machines or of other
-// users are left alone. Returns how many went.
+// users are left alone. Returns how many went, or -1 (errno set) when dir
+// cannot be listed.
 int RemoveStaleTemporaries(const std::string& dir = ".");
 
 class FolderIndex;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/files/safe_file.h"
+#include "failing_folder_reads.h"
 #include "scratch_directory.h"
 
 namespace fs = std::filesystem;
@@ -212,4 +214,46 @@ TEST_F(DosNamesTest, ListFilesOfTheCurrentDirectory) {
   fs::create_symlink("beta.km3", dir_ / "link.km3");
   fs::create_symlink("nowhere", dir_ / "dangling.km3");
   EXPECT_EQ(ListFileNames(), (std::vector<std::string>{"ALPHA", "BETA", "CAF\x82", "LINK"}));
+}
+
+// A folder that readdir cannot read to its end (EOVERFLOW on a 32-bit
+// system) is reported as such by every listing, never taken as the names
+// read so far or as an empty folder; a name in its exact case is still
+// found.
+TEST_F(DosNamesTest, AFolderThatCannotBeReadIsSaidSo) {
+  Put("alpha.km3");
+  Put("beta.km3");
+  FailingFolderReads failing;
+
+  std::vector<std::string> names{"left over"};
+  errno = 0;
+  EXPECT_FALSE(ReadFolder(".", names));
+  EXPECT_EQ(errno, EOVERFLOW);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(ListFileNames(), std::nullopt);
+  FolderIndex index;
+  EXPECT_EQ(index.Names("."), nullptr);
+  EXPECT_EQ(RemoveStaleTemporaries("."), -1);
+  EXPECT_EQ(RemoveStaleTemporaries(".", index), -1);
+
+  const struct {
+    const char* typed;
+    const char* found;  // the path on disk
+    bool unlisted;      // the folder is named as one that could not be listed
+  } cases[] = {
+      {"alpha.km3", "alpha.km3", false},
+      {"ALPHA.KM3", "ALPHA.KM3", true},
+      {"sub/alpha.km3", "sub/alpha.km3", true},  // "sub" itself is not there
+  };
+  for (const auto& c : cases) {
+    for (const bool indexed : {false, true}) {
+      UnlistedFolder unlisted;
+      FolderIndex folders;
+      EXPECT_EQ(indexed ? FindOnDisk(c.typed, folders, &unlisted) : FindOnDisk(c.typed, &unlisted),
+                c.found)
+          << c.typed;
+      EXPECT_EQ(unlisted.error, c.unlisted ? EOVERFLOW : 0) << c.typed << " " << indexed;
+      if (c.unlisted) EXPECT_EQ(unlisted.path, ".") << c.typed;
+    }
+  }
 }

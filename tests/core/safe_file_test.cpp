@@ -228,6 +228,7 @@ TEST_F(SafeFileTest, KilledWriterLeavesNothingThatStays) {
   FolderIndex index;
   EXPECT_EQ(RemoveStaleTemporaries(".", index), 1);
   EXPECT_EQ(Entries(), (std::set<std::string>{"OUT.hex", live, remote, "OUT.hex.AbC123"}));
-  const std::vector<std::string> names = index.Names(".");
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), Entries());
+  const std::vector<std::string>* names = index.Names(".");
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(std::set<std::string>(names->begin(), names->end()), Entries());
 }

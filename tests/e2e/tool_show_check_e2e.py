@@ -2,12 +2,13 @@
 marks show puts beside a channel, and a clean list."""
 
 import os
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True
 
 from harness import run_tests
-from tool_case import ToolCase, list_bytes
+from tool_case import ToolCase, list_bytes, tool_path
 
 
 class ShowAndCheck(ToolCase):
@@ -155,6 +156,31 @@ class GivenNames(ToolCase):
                                  input=b"kanaal,zenden,ontvangen\n1,146.5,146.5\n")
         self.assertEqual(imported.returncode, 0, imported.stderr)
         self.assertEqual(self.run_tool("show", "jörg/imp.km3").returncode, 0)
+
+    def test_a_folder_that_cannot_be_listed(self):
+        """Search permission without read: the name in its own case is
+        found, one in another case is said to be unsearchable there, not
+        missing. Root reads any folder, so the tool runs as nobody then."""
+        os.mkdir(self.path("geheim"))
+        self.write("geheim/klant.km3", self.read("four_bands.km3"))
+        os.chmod(self.path("geheim/klant.km3"), 0o644)
+        os.chmod(self.path("geheim"), 0o311 if os.getuid() != 0 else 0o711)
+        os.chmod(self.dir, 0o711)
+
+        def as_another_user():
+            if os.getuid() == 0:
+                os.setgid(65534)
+                os.setuid(65534)
+        for name, status, said in [
+                ("geheim/klant.km3", 1, b""),
+                ("geheim/KLANT.km3", 2, b"geheim/KLANT.km3: bestaat niet in deze schrijfwijze, en "
+                 b"map geheim kan niet worden gelezen (geen toegang): dezelfde naam in andere "
+                 b"hoofdletters is niet te zoeken\n")]:
+            with self.subTest(name=name):
+                shown = subprocess.run([tool_path(), "show", name], cwd=self.dir,
+                                       capture_output=True, timeout=60,
+                                       preexec_fn=as_another_user)
+                self.assertEqual((shown.returncode, shown.stderr), (status, said))
 
     def test_control_characters_are_escaped(self):
         name = "a\nb\tc\x01.km3"

@@ -7,6 +7,7 @@
 
 #include "channels/channel_table.h"
 #include "console/console.h"
+#include "failing_folder_reads.h"
 #include "listfile/list_file.h"
 #include "platform/video.h"
 #include "screen_fixture.h"
@@ -143,6 +144,41 @@ TEST_F(LoadScreenTest, Utf8NamesShowInTheCodePageAndLoad) {
     EXPECT_EQ(Text(30, 2, 18), "Momenteel geladen ") << c.typed << "\n" << Dump();
     EXPECT_EQ(Text(48, 2, static_cast<int>(std::string(c.typed).size())), c.typed);
     EXPECT_EQ(Text(17, 6, 3), Number(c.channel)) << c.typed;
+  }
+}
+
+// A folder that cannot be read to its end (EOVERFLOW on a 32-bit system)
+// shows no overview rather than an empty one; a name in its exact case still
+// loads, one in another case is said not to be found for that reason.
+TEST_F(LoadScreenTest, AFolderThatCannotBeReadIsSaidSo) {
+  WriteFile("alpha.km3", ListBytes({{4, "150", "151"}}));
+  WriteFile("beta.km3", {});
+  FailingFolderReads failing;
+  host.Extended(scan::F3);
+  Run();
+  EXPECT_EQ(Text(11, 5, 49), "Deze map kan niet worden gelezen: geen overzicht.") << Dump();
+  EXPECT_TRUE(RunHasAttr(11, 5, 49, kLightRed));
+  EXPECT_EQ(Text(6, 22, 18), kPrompt);
+  EXPECT_TRUE(RunHasAttr(6, 22, 18, kYellow));
+
+  const struct {
+    const char* typed;
+    const char* said;  // on the row below the prompt; "" where it loads
+  } cases[] = {
+      {"alpha", ""},
+      {"ALPHA", " niet gevonden: map niet leesbaar, hoofdletters tellen. - Druk een toets"},
+  };
+  for (const auto& c : cases) {
+    host.keys.clear();
+    Load(c.typed);
+    Run();
+    if (*c.said == '\0') {
+      EXPECT_EQ(Text(30, 2, 18), "Momenteel geladen ") << c.typed << "\n" << Dump();
+      EXPECT_EQ(Text(17, 6, 3), Number(4)) << c.typed;
+      continue;
+    }
+    EXPECT_EQ(Text(2, 23, static_cast<int>(std::string(c.said).size())), c.said) << c.typed << "\n"
+                                                                                 << Dump();
   }
 }
 
