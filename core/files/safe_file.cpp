@@ -1,6 +1,7 @@
 #include "core/files/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "core/files/dos_names.h"
@@ -17,6 +19,17 @@ namespace {
 
 // Marks the program's temporary files: ".NAME" + kMarker + "PID@HOST~SUFFIX".
 constexpr std::string_view kMarker = ".km3712-";
+
+// A writer holds a lock on its temporary while it writes; between its last
+// write and the rename it holds none, for a moment. The clean-up takes only
+// a temporary that has been left alone much longer than that, so that
+// nothing of a run it cannot see (another PID namespace on the same host
+// name) is touched.
+constexpr std::time_t kStaleAfterSeconds = 5 * 60;
+
+// Held until the descriptor closes. A file system without locks still
+// writes: the age keeps such a temporary from the clean-up.
+void LockWhileWriting(int fd) { [[maybe_unused]] int ignored = flock(fd, LOCK_EX | LOCK_NB); }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -152,6 +165,7 @@ bool SafeFile::Open(const std::string& path, mode_t createMode, bool mayReplace)
     if (fd_ < 0) return false;
     temporary_ = temporary;
   }
+  LockWhileWriting(fd_);
   if (!TakeLook(fd_)) {
     Abort();
     return false;
@@ -231,6 +245,7 @@ bool SafeFile::CopyIntoNamed() {
   std::string temporary = TemporaryName(path_, "XXXXXX");
   const int out = mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) return false;
+  LockWhileWriting(out);
   temporary_ = temporary;
   const bool copied =
       TakeLook(out) && CopyFrom(fd_, out) && StepRuns(SaveStep::Sync) && fdatasync(out) == 0;
@@ -256,6 +271,28 @@ bool WriteFileSafely(const std::string& path, const void* data, std::size_t size
   return file.Open(path, createMode, mayReplace) && file.Write(data, size) && file.Commit();
 }
 
+namespace {
+
+bool AllOf(std::string_view text, bool (*pick)(char)) {
+  for (char c : text)
+    if (!pick(c)) return false;
+  return true;
+}
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnumChar(char c) {
+  return IsDigitChar(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The two suffixes the program gives: mkostemp's six letters and digits, or
+// L and the serial of a linked unnamed file.
+bool TemporarySuffix(std::string_view suffix) {
+  if (suffix.size() == 6 && AllOf(suffix, IsAlnumChar)) return true;
+  return suffix.size() >= 2 && suffix.size() <= 11 && suffix[0] == 'L' &&
+         AllOf(suffix.substr(1), IsDigitChar);
+}
+
+}  // namespace
+
 bool ParseTemporaryName(std::string_view name, long& pid, std::string& host) {
   const std::size_t marker = name.rfind(kMarker);
   if (name.empty() || name.front() != '.' || marker == std::string_view::npos || marker < 1)
@@ -264,11 +301,11 @@ bool ParseTemporaryName(std::string_view name, long& pid, std::string& host) {
   const std::size_t at = rest.find('@');
   const std::size_t tilde = rest.rfind('~');
   if (at == 0 || at == std::string_view::npos || tilde == std::string_view::npos ||
-      tilde < at + 2 || tilde + 1 == rest.size() || at > 9)
+      tilde < at + 2 || at > 9 || !TemporarySuffix(rest.substr(tilde + 1)))
     return false;
   long value = 0;
   for (char c : rest.substr(0, at)) {
-    if (c < '0' || c > '9') return false;
+    if (!IsDigitChar(c)) return false;
     value = value * 10 + (c - '0');
   }
   pid = value;
@@ -279,6 +316,10 @@ bool ParseTemporaryName(std::string_view name, long& pid, std::string& host) {
 namespace {
 
 // Removes name of dir if it is a stale temporary of ours; true when it went.
+// Ours: the exact pattern, this host, a process gone from here, our own
+// ordinary file. Stale: no writer holds its lock, and left alone for long.
+// It is removed only while the clean-up holds that lock itself, and only if
+// the name still stands for the file locked.
 bool RemoveIfStale(const std::string& dir, const char* name, const std::string& ourHost) {
   long pid = 0;
   std::string host;
@@ -286,9 +327,16 @@ bool RemoveIfStale(const std::string& dir, const char* name, const std::string& 
       !ProcessGone(pid))
     return false;
   const std::string path = dir + "/" + name;
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-         unlink(path.c_str()) == 0;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st, named;
+  const bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                     std::time(nullptr) - st.st_mtime >= kStaleAfterSeconds &&
+                     flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+                     named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+  const bool removed = stale && unlink(path.c_str()) == 0;
+  close(fd);
+  return removed;
 }
 
 }  // namespace

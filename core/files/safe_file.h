@@ -84,10 +84,12 @@ bool WriteFileSafely(const std::string& path, const void* data, std::size_t size
                      SaveStepCheck check = nullptr);
 
 // A temporary file that a process of this program named and left behind when
-// it was killed: the process that made it is gone. Such files in dir are
-// removed; those of processes still running, of other machines or of other
-// users are left alone. Returns how many went, or -1 (errno set) when dir
-// cannot be listed.
+// it was killed: named in the program's exact pattern, for this host and a
+// process gone from here, no writer's lock on it, and untouched for minutes.
+// Such files in dir are removed; those of processes still running (here or
+// unseen, in another PID namespace), of other machines, of other users and
+// files of the user's that only look alike are left alone. Returns how many
+// went, or -1 (errno set) when dir cannot be listed.
 int RemoveStaleTemporaries(const std::string& dir = ".");
 
 class FolderIndex;

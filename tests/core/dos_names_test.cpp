@@ -253,7 +253,9 @@ TEST_F(DosNamesTest, AFolderThatCannotBeReadIsSaidSo) {
                 c.found)
           << c.typed;
       EXPECT_EQ(unlisted.error, c.unlisted ? EOVERFLOW : 0) << c.typed << " " << indexed;
-      if (c.unlisted) EXPECT_EQ(unlisted.path, ".") << c.typed;
+      if (c.unlisted) {
+        EXPECT_EQ(unlisted.path, ".") << c.typed;
+      }
     }
   }
 }

@@ -1,16 +1,20 @@
 #include "core/files/safe_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/files/dos_names.h"
 #include "scratch_directory.h"
@@ -48,6 +52,10 @@ class SafeFileTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   std::set<std::string> Entries() const { return scratch_.Entries(); }
+  // Left alone for ten minutes, long enough for the clean-up to take it.
+  void Age(const std::string& name) const {
+    fs::last_write_time(dir_ / name, fs::last_write_time(dir_ / name) - std::chrono::minutes(10));
+  }
 
   ScratchDirectory scratch_{"km3712-safe"};
   const fs::path& dir_ = scratch_.path();
@@ -106,6 +114,7 @@ TEST_F(SafeFileTest, LongestNamesEveryWay) {
   std::string host;
   EXPECT_LE(left.begin()->size(), 255u);
   EXPECT_TRUE(ParseTemporaryName(*left.begin(), pid, host)) << *left.begin();
+  Age(*left.begin());
   EXPECT_EQ(RemoveStaleTemporaries(dir_.string()), 1);
 }
 
@@ -168,7 +177,7 @@ TEST(TemporaryName, ParsesThePidAndTheHost) {
   } cases[] = {
       {".KM3712.hex.km3712-1234@box.example~AbC123", true, 1234, "box.example"},
       {".TEST.km3.km3712-7@h-1~L12", true, 7, "h-1"},
-      {".a.km3712-b.km3.km3712-42@x~y", true, 42, "x"},
+      {".a.km3712-b.km3.km3712-42@x~L3", true, 42, "x"},
       {"KM3712.hex.km3712-1234@box~AbC123", false, 0, ""},  // not hidden
       {"KM3712.hex.AbC123", false, 0, ""},                  // an older program's
       {".TEST.km3.AbC123", false, 0, ""},
@@ -178,6 +187,13 @@ TEST(TemporaryName, ParsesThePidAndTheHost) {
       {".TEST.km3.km3712-12@box~", false, 0, ""},
       {".TEST.km3.km3712-12@box", false, 0, ""},
       {".km3712-12@box~A", false, 0, ""},
+      // A suffix the program never gives: a user's file that only looks alike.
+      {".TEST.km3.km3712-12@box~bewaard", false, 0, ""},
+      {".TEST.km3.km3712-12@box~AbC12", false, 0, ""},
+      {".TEST.km3.km3712-12@box~AbC1234", false, 0, ""},
+      {".TEST.km3.km3712-12@box~AbC12-", false, 0, ""},
+      {".TEST.km3.km3712-12@box~L", false, 0, ""},
+      {".TEST.km3.km3712-12@box~L12x", false, 0, ""},
   };
   for (const auto& c : cases) {
     long pid = 0;
@@ -214,21 +230,76 @@ TEST_F(SafeFileTest, KilledWriterLeavesNothingThatStays) {
   EXPECT_NE(pid, getpid());
   EXPECT_EQ(Get("OUT.hex"), "old");
 
-  const std::string live = ".A.km3712-" + std::to_string(getppid()) + "@" + HostName() + "~x";
-  const std::string remote = ".B.km3712-" + std::to_string(pid) + "@elsewhere.invalid~x";
+  const std::string live = ".A.km3712-" + std::to_string(getppid()) + "@" + HostName() + "~L1";
+  const std::string remote = ".B.km3712-" + std::to_string(pid) + "@elsewhere.invalid~L1";
   Put(live, "");
   Put(remote, "");
   Put("OUT.hex.AbC123", "");
+  for (const std::string& name : Entries()) Age(name);
   EXPECT_EQ(RemoveStaleTemporaries(), 1);
   EXPECT_EQ(Entries(), (std::set<std::string>{"OUT.hex", live, remote, "OUT.hex.AbC123"}));
 
   // The same through a folder index, which then no longer holds the name.
-  const std::string stale = ".C.km3712-" + std::to_string(pid) + "@" + HostName() + "~x";
+  const std::string stale = ".C.km3712-" + std::to_string(pid) + "@" + HostName() + "~L2";
   Put(stale, "");
+  Age(stale);
   FolderIndex index;
   EXPECT_EQ(RemoveStaleTemporaries(".", index), 1);
   EXPECT_EQ(Entries(), (std::set<std::string>{"OUT.hex", live, remote, "OUT.hex.AbC123"}));
   const std::vector<std::string>* names = index.Names(".");
   ASSERT_NE(names, nullptr);
   EXPECT_EQ(std::set<std::string>(names->begin(), names->end()), Entries());
+}
+
+// Stale is more than a name and a PID gone from here: a run in another PID
+// namespace on the same host name holds the lock on the temporary it
+// writes, a temporary just written or renamed is young, and a user's file
+// that only looks like one has another suffix. Only the temporary of the
+// exact pattern, unlocked and left alone for minutes, goes.
+TEST_F(SafeFileTest, OnlyTemporariesNoOneHoldsAndLongLeftAreStale) {
+  const pid_t gone = fork();  // a PID that no process of this namespace has
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string stem = ".OUT.hex.km3712-" + std::to_string(gone) + "@" + HostName() + "~";
+  const struct {
+    std::string name;
+    bool locked;  // a writer elsewhere holds its lock
+    bool old;     // left alone for ten minutes
+    bool removed;
+  } cases[] = {
+      {stem + "AbC123", false, true, true},    // a killed run's, named
+      {stem + "L7", false, true, true},        // a killed run's, linked
+      {stem + "XyZ789", true, true, false},    // a live run the PID does not show
+      {stem + "L8", true, true, false},        // the same, linked
+      {stem + "QwE456", false, false, false},  // young
+      {stem + "bewaard", false, true, false},  // the user's own
+      {stem + "L9.bak", false, true, false},   // the same
+  };
+  std::vector<int> locks;
+  for (const auto& c : cases) {
+    Put(c.name, "half");
+    if (c.old) Age(c.name);
+    if (!c.locked) continue;
+    locks.push_back(open((dir_ / c.name).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+  }
+  for (const bool indexed : {false, true}) {
+    FolderIndex index;
+    EXPECT_EQ(indexed ? RemoveStaleTemporaries(".", index) : RemoveStaleTemporaries(),
+              indexed ? 0 : 2);
+  }
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+  for (int fd : locks) close(fd);
+
+  // The lock is the writer's while it writes.
+  SafeFile file(NoUnnamedFile);
+  ASSERT_TRUE(file.Open("OUT.hex"));
+  ASSERT_TRUE(file.Write("new"));
+  for (const std::string& name : Entries()) {
+    if (name.find(".km3712-" + std::to_string(getpid()) + "@") == std::string::npos) continue;
+    const int fd = open((dir_ / name).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << name;
+    close(fd);
+  }
 }

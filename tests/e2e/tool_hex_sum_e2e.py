@@ -2,12 +2,14 @@
 checked-in HEX file and srec_cat, the sums against a computation of this
 test's own, and the messages and exit status for bad input."""
 
+import fcntl
 import os
 import resource
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -319,18 +321,29 @@ class Outputs(ToolCase):
         self.assertLess(many - few, 4096, (few, many))
 
     def test_stale_temporaries_of_a_killed_run_are_removed(self):
+        # Only the one of the exact pattern that no one holds and that was
+        # left alone for minutes: not a live run's of another PID namespace
+        # (it holds the lock), not a young one, not a user's look-alike.
         gone = subprocess.Popen(["true"])
         gone.wait()
         host = os.uname().nodename
         stale = ".KM3712.hex.km3712-%d@%s~L1" % (gone.pid, host)
         alive = ".KM3712.hex.km3712-%d@%s~L1" % (os.getpid(), host)
         other = ".KM3712.hex.km3712-%d@elders~L1" % gone.pid
-        for name in (stale, alive, other):
+        held = ".KM3712.hex.km3712-%d@%s~L2" % (gone.pid, host)
+        young = ".KM3712.hex.km3712-%d@%s~AbC123" % (gone.pid, host)
+        users = ".KM3712.hex.km3712-%d@%s~bewaard" % (gone.pid, host)
+        for name in (stale, alive, other, held, young, users):
             self.write(name, b"half")
-        self.assertEqual(self.run_tool("hex", "four_bands.km3").returncode, 1)
+            if name != young:
+                old = time.time() - 600
+                os.utime(self.path(name), (old, old))
+        with open(self.path(held), "rb") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            self.assertEqual(self.run_tool("hex", "four_bands.km3").returncode, 1)
         left = set(os.listdir(self.dir))
         self.assertNotIn(stale, left)
-        self.assertTrue({alive, other} <= left)
+        self.assertTrue({alive, other, held, young, users} <= left)
 
     def test_one_reading_of_a_folder_serves_lookups_and_clean_up(self):
         # Test-channel files in another case are found through the folder's
@@ -343,6 +356,8 @@ class Outputs(ToolCase):
         gone.wait()
         stale = ".four_bands.hex.km3712-%d@%s~L1" % (gone.pid, os.uname().nodename)
         self.write(stale, b"half")
+        old = time.time() - 600
+        os.utime(self.path(stale), (old, old))
         result = self.run_tool("hex", "four_bands.km3", "Tweede.KM3", "--out-dir=.")
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn(FOUR_BANDS_SUMMARY % sums(image_of_hex(self.golden())),
