@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -469,6 +470,10 @@ TEST_F(HexFileFailureTest, KilledWhileWritingLeavesNoTemporaryFile) {
       EXPECT_TRUE(name == "KM3712.hex" || name.front() == '.') << name;
   }
   EXPECT_EQ(Files().size(), 2u) << "the named temporary file";
+  // The next start takes it once it has been left alone for minutes.
+  for (const std::string& name : Files())
+    fs::last_write_time(workDir / name,
+                        fs::last_write_time(workDir / name) - std::chrono::minutes(10));
   host.Key('x');
   Run();
   EXPECT_EQ(Files(), std::set<std::string>{"KM3712.hex"});
