@@ -28,9 +28,11 @@ sysroot=$root/build/sysroot/$arch
 tree=$root/build/arch-$arch
 native=$root/build/release/km3712-tool
 
-# The -dev packages of every library the two programs and the tests link.
-packages=(libc6-dev libstdc++-12-dev libncurses-dev libsrecord-dev libboost-dev zlib1g-dev
-  libgtest-dev libgmock-dev libcups2-dev libcairo2-dev libfontconfig-dev libpaper-dev)
+# The -dev packages of every library the programs and the tests link: those
+# of the test set (less the fuzz build's compiler run-time), one list with
+# what scripts/setup.sh installs here, and the C and C++ libraries'.
+read -r -a packages <<<"libc6-dev libstdc++-12-dev $(bash "$root/scripts/setup.sh" --list test |
+  grep -E -e '-dev$' | grep -v -e '^libclang' | tr '\n' ' ')"
 
 fail() {
   echo "test-arch $arch: $*" >&2
