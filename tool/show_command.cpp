@@ -30,7 +30,7 @@ std::string Notes() {
          "lijst ontbreekt of is onleesbaar.\n"
          "\n"
          "Lijsten in git als tekst vergelijken (git diff, git log -p):\n"
-         "  echo '*.km3 diff=km3712' >> .gitattributes\n"
+         "  echo '*.[kK][mM]3 diff=km3712' >> .gitattributes\n"
          "  git config diff.km3712.textconv \"km3712-tool show --textconv\"\n";
 }
 

@@ -166,15 +166,27 @@ class Trouble(DiffCase):
 
 
 class GitDiffOfLists(DiffCase):
-    """Lists kept in git: the textconv of the README turns each into show's
-    text, so that git diff shows the channel that changed."""
+    """Lists kept in git: the two lines that show --help gives, run as they
+    are written, turn each list into show's text, so that git diff shows the
+    channel that changed."""
+
+    def git_env(self):
+        # "km3712-tool" as the lines name it: this tree's tool first on PATH.
+        path = os.path.dirname(tool_path()) + os.pathsep + os.environ.get("PATH", "")
+        return dict(os.environ, GIT_CONFIG_NOSYSTEM="1", HOME=self.dir, LC_ALL="C", PATH=path)
 
     def git(self, *args):
-        env = dict(os.environ, GIT_CONFIG_NOSYSTEM="1", HOME=self.dir, LC_ALL="C")
-        result = subprocess.run(["git", *args], cwd=self.path("repo"), env=env,
+        result = subprocess.run(["git", *args], cwd=self.path("repo"), env=self.git_env(),
                                 capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout.decode()
+
+    def help_lines(self):
+        text = self.run_tool("show", "--help").stdout.decode()
+        lines = [line.strip() for line in text.splitlines()
+                 if line.strip().startswith(("echo ", "git config "))]
+        self.assertEqual(len(lines), 2, text)
+        return lines
 
     def test_git_diff_shows_the_changed_channel_line(self):
         if shutil.which("git") is None:
@@ -183,29 +195,35 @@ class GitDiffOfLists(DiffCase):
         self.git("init", "-q")
         self.git("config", "user.name", "Werkplaats")
         self.git("config", "user.email", "werkplaats@example.org")
-        # As the README gives the two lines.
-        with open(self.path("repo/.gitattributes"), "w") as f:
-            f.write("*.km3 diff=km3712\n")
-        self.git("config", "diff.km3712.textconv", shlex.quote(tool_path()) + " show --textconv")
+        for line in self.help_lines():
+            subprocess.run(["sh", "-c", line], cwd=self.path("repo"), env=self.git_env(),
+                           check=True, timeout=60)
         # four_bands.km3 has findings: show alone ends with status 1 on it.
         shown = self.run_tool("show", "four_bands.km3")
         self.assertEqual(shown.returncode, 1)
         original = self.read("four_bands.km3")
-        shutil.copy(self.path("four_bands.km3"), self.path("repo/klant.km3"))
+        # A list as F4 names it, and one in capitals as DOS left it.
+        names = ["klant.km3", "OUD.KM3"]
+        for name in names:
+            shutil.copy(self.path("four_bands.km3"), self.path("repo/" + name))
         self.git("add", ".")
         self.git("commit", "-q", "-m", "oud")
         changed = bytearray(original)
         changed[12 * 5:12 * 5 + 6] = list_bytes({0: ("160.025", "0")})[:6]
-        self.write("repo/klant.km3", bytes(changed))
+        for name in names:
+            self.write("repo/" + name, bytes(changed))
         self.git("commit", "-q", "-a", "-m", "nieuw")
-        diff = self.git("diff", "HEAD~1", "HEAD")
-        removed = [line for line in diff.splitlines() if line.startswith("-  ")]
-        added = [line for line in diff.splitlines() if line.startswith("+  ")]
-        self.assertEqual(len(removed), 1, diff)
-        self.assertEqual(len(added), 1, diff)
-        self.assertRegex(removed[0], r"^-\s+5\s+160\.0125\s")
-        self.assertRegex(added[0], r"^\+\s+5\s+160\.0250\s")
-        self.assertNotIn("Binary files", diff)
+        for command in (["diff", "HEAD~1", "HEAD"], ["log", "-p", "-1"]):
+            for name in names:
+                with self.subTest(command=command[0], name=name):
+                    diff = self.git(*command, "--", name)
+                    removed = [line for line in diff.splitlines() if line.startswith("-  ")]
+                    added = [line for line in diff.splitlines() if line.startswith("+  ")]
+                    self.assertEqual(len(removed), 1, diff)
+                    self.assertEqual(len(added), 1, diff)
+                    self.assertRegex(removed[0], r"^-\s+5\s+160\.0125\s")
+                    self.assertRegex(added[0], r"^\+\s+5\s+160\.0250\s")
+                    self.assertNotIn("Binary files", diff)
 
     def test_textconv_ends_with_0_when_it_wrote_the_text(self):
         plain = self.run_tool("show", "four_bands.km3")
