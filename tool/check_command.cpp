@@ -67,7 +67,7 @@ bool CheckList(const std::string& list, const ChannelTableRecord& table, FolderI
 int RunCheck(const ToolCommand& command, const std::vector<std::string>& args) {
   std::optional<std::string> testDirGiven;
   const ToolOption options[] = {
-      TestDirOption(testDirGiven, "waar de testkanaalbestanden staan (standaard de huidige map)"),
+      TestDirOption(testDirGiven, "waar de testkanaalbestanden staan (standaard de\nhuidige map)"),
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;

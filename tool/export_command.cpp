@@ -43,12 +43,12 @@ int RunExport(const ToolCommand& command, const std::vector<std::string>& args) 
       TextOption('o', "output", "BESTAND", output,
                  "schrijf naar BESTAND; - is standaarduitvoer (standaard)"),
       FlagOption("chirp", chirp,
-                 "de generieke CSV van CHIRP: Location, Frequency (ontvangen),\n"
-                 "Duplex en Offset (zenden), zes decimalen"),
+                 "de generieke CSV van CHIRP: Location, Frequency\n"
+                 "(ontvangen), Duplex en Offset (zenden), zes decimalen"),
       FlagOption("semicolon", semicolon,
                  "; tussen de cellen en een decimale komma, zoals een\n"
-                 "Nederlands rekenblad het bewaart (CHIRP zelf leest alleen\n"
-                 "komma's)"),
+                 "Nederlands rekenblad het bewaart (CHIRP zelf leest\n"
+                 "alleen komma's)"),
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;

@@ -52,8 +52,8 @@ std::string Notes() {
          "en ontvangkanalen, het testkanaalbestand per richting, de 16-bits som van alle\n"
          "32768 bytes (zoals een programmer die toont) en de CRC-32.\n"
          "\n"
-         "De lijst - is standaardinvoer (niet met --out-dir=MAP). Een binair beeld gaat niet\n"
-         "naar een terminal.\n\n"
+         "De lijst - is standaardinvoer (niet met --out-dir=MAP). Een binair beeld gaat\n"
+         "niet naar een terminal.\n\n"
          "Afsluitstatus: 0 klaar; 1 klaar met waarschuwingen (een testkanaalbestand\n"
          "ontbreekt, een kanaal zonder synthesizerinstelling); 2 niet gedaan: niets\n"
          "geschreven.\n"
@@ -205,9 +205,9 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
       ChoiceOption("format", "FORMAAT", formats, format,
                    "hex: Intel HEX, byte voor byte wat F5, F1 in\n"
                    "KM3712.hex schrijft (standaard); bin: de 32768 bytes\n"
-                   "van het beeld, offset 0 eerst, zoals een USB-programmer\n"
-                   "een EPROM van 32 KB laadt; of een formaat van de\n"
-                   "SRecord-bibliotheek (hieronder)",
+                   "van het beeld, offset 0 eerst, zoals een\n"
+                   "USB-programmer een EPROM van 32 KB laadt; of een\n"
+                   "formaat van de SRecord-bibliotheek (hieronder)",
                    ChoiceRefusal::Format),
       TextOption(0, "offset", "ADRES", offset,
                  "het adres van de eerste byte in een formaat van de\n"
@@ -215,9 +215,9 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
                  "beeld heen zendt)"),
       ChoiceOption("end-record", nullptr,
                    {{"kort", EndRecordForm::Short,
-                     "eindrecord \":00000001\", zoals F5 het schrijft (standaard)"},
+                     "eindrecord \":00000001\", zoals F5 het schrijft\n(standaard)"},
                     {"standaard", EndRecordForm::Standard,
-                     "eindrecord \":00000001FF\", voor programma's die dat eisen"}},
+                     "eindrecord \":00000001FF\", voor programma's die\ndat eisen"}},
                    endRecord),
       TestDirOption(testDirGiven),
   };
@@ -303,7 +303,7 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
 }  // namespace
 
 extern const ToolCommand HexCommand{
-    "hex",  "het EPROM-beeld van een lijst als Intel HEX, binair of een ander formaat",
+    "hex",  "het EPROM-beeld van een lijst, in Intel HEX of een ander formaat",
     kUsage, Notes,
     26,     {1, SIZE_MAX, "geen lijst opgegeven"},
     RunHex};

@@ -30,6 +30,14 @@ class Interface(ToolCase):
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^km3712-tool \d+\.\d+\.\d+\n$")
 
+    def test_every_help_fits_an_80_column_terminal(self):
+        # The commands as the tool lists them, so a new one is held to it too.
+        commands = self.run_tool("--complete").stdout.decode().split()
+        for command in [""] + [c for c in commands if not c.startswith("-")]:
+            text = self.run_tool(*filter(None, [command, "--help"])).stdout.decode()
+            with self.subTest(command=command):
+                self.assertEqual([line for line in text.splitlines() if len(line) > 80], [])
+
     def test_closed_standard_descriptors(self):
         # A closed standard output is a write error; a closed standard error
         # costs the messages, not the file.
