@@ -116,6 +116,19 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
                 with self.subTest(command=command, option=option):
                     self.assertIn(option.rstrip("="), section)
 
+    def test_each_sections_synopsis_has_the_usage_of_the_help(self):
+        # A section's first lines name what the help's usage names, or say
+        # [options] for the list that follows.
+        for command in self.commands:
+            # Joined where the page hyphenates an option at the line's end.
+            synopsis = re.sub(r"-\n\s*", "", man_section(self.text, command).strip().split("\n\n", 1)[0])
+            usage = tool_help(command).split("\n\n", 1)[0]
+            if "[options]" in synopsis:
+                continue
+            for option in options_in(usage) - {"--help"}:
+                with self.subTest(command=command, option=option):
+                    self.assertIn(option.rstrip("="), synopsis)
+
     def test_every_dump_format_is_named_in_help_and_page(self):
         # The tool names the formats it takes, from the dump reader's table,
         # when it refuses one; decode's help and the page list the same.
