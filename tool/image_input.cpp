@@ -70,8 +70,9 @@ bool ReadListOrDump(const std::string& path, std::string_view format, ListOrDump
   ChannelTableRecord table;
   if (ParseListFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), table) !=
       ListFileRead::Ok) {
-    Report(path, "is geen lijst en geen EPROM-beeld: " + std::to_string(bytes.size()) +
-                     " bytes, geen veelvoud van 12 en geen 32768; noem het formaat met --format");
+    Report(path, "is geen lijst en geen EPROM-beeld: " + std::to_string(bytes.size()) + " bytes, " +
+                     ListSizeProblem(static_cast<long long>(bytes.size())) +
+                     " en geen 32768; noem het formaat met --format");
     return false;
   }
   read.list = table;

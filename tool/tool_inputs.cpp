@@ -58,6 +58,12 @@ WholeRead ReadUpTo(const std::string& path, std::string& bytes, std::size_t limi
 
 }  // namespace
 
+std::string ListSizeProblem(long long size) {
+  if (size % ListPairBytes != 0) return "geen veelvoud van 12";
+  if (size > ListFileBytes) return "meer dan 128 kanalen";
+  return "";
+}
+
 std::string ReadProblem(const std::string& path, ListFileRead read, int error,
                         const UnlistedFolder& unlisted) {
   if (read == ListFileRead::Missing) {
@@ -70,11 +76,9 @@ std::string ReadProblem(const std::string& path, ListFileRead read, int error,
   }
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
-    const long long size = st.st_size;
-    if (size % ListPairBytes != 0)
-      return "is geen lijstbestand: " + std::to_string(size) + " bytes, geen veelvoud van 12";
-    if (size > ListFileBytes)
-      return "is geen lijstbestand: " + std::to_string(size) + " bytes, meer dan 128 kanalen";
+    const std::string problem = ListSizeProblem(st.st_size);
+    if (!problem.empty())
+      return "is geen lijstbestand: " + std::to_string(st.st_size) + " bytes, " + problem;
   }
   return "kan niet worden gelezen";
 }
@@ -96,8 +100,8 @@ bool ReadListArgument(const std::string& path, ChannelTableRecord& table, Folder
     table = ChannelTableRecord{};
     if (ParseListFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), table) !=
         ListFileRead::Ok) {
-      Report(path, "is geen lijstbestand: " + std::to_string(bytes.size()) +
-                       " bytes, geen veelvoud van 12");
+      Report(path, "is geen lijstbestand: " + std::to_string(bytes.size()) + " bytes, " +
+                       ListSizeProblem(static_cast<long long>(bytes.size())));
       return false;
     }
     return true;

@@ -22,6 +22,10 @@
 // FolderIndex of the command, which the outputs it writes are added to.
 bool ReadListArgument(const std::string& path, ChannelTableRecord& table, FolderIndex& folders);
 
+// Why size bytes are no list file: "geen veelvoud van 12" or "meer dan 128
+// kanalen"; empty where they could be one.
+std::string ListSizeProblem(long long size);
+
 // Why a list or test-channel file at path gave nothing, after read said
 // so with error (its errno).
 // unlisted: a folder on the way that could not be listed, where a missing

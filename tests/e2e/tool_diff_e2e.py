@@ -137,6 +137,7 @@ class WhatDiffers(DiffCase):
 class Trouble(DiffCase):
     def test_bad_inputs_end_with_status_2_and_nothing_on_standard_output(self):
         self.write("odd.bin", bytes(range(100)))
+        self.write("long.bin", bytes(12 * 129))
         self.write("bad.hex", b":0100000001FF\r\n")
         self.make("old", "hex")
         cases = [
@@ -147,6 +148,9 @@ class Trouble(DiffCase):
             (["nergens.hex", "old.km3"], "nergens.hex: "),
             (["old.km3", "odd.bin"],
              "odd.bin: is geen lijst en geen EPROM-beeld: 100 bytes, geen veelvoud van 12 en "
+             "geen 32768; noem het formaat met --format"),
+            (["long.bin", "old.km3"],
+             "long.bin: is geen lijst en geen EPROM-beeld: 1548 bytes, meer dan 128 kanalen en "
              "geen 32768; noem het formaat met --format"),
             (["old.km3", "bad.hex"], "bad.hex: regel 1: "),
             (["old.hex", "new.km3", "--format=srec"], "old.hex: "),
