@@ -5,8 +5,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/text/utf8.h"
 
 namespace text {
 
@@ -43,23 +47,43 @@ inline bool StartsWithIgnoringCase(std::string_view text, std::string_view head)
 }
 
 // Text with its control characters shown as \n, \t and \xHH, so that a
-// message stays one line and a terminal takes no command from it.
+// message stays one line and a terminal takes no command from it: the C1
+// controls (U+0080-U+009F, which some terminals obey) and bytes that are no
+// UTF-8 are shown byte by byte, as a name in another code page would
+// otherwise come out as a replacement mark.
 inline std::string ControlEscaped(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto hex = [](std::string& out, char c) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
+  };
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    const auto byte = static_cast<unsigned char>(c);
+    std::size_t length = 1;
+    if (byte >= 0x80) {
+      const std::optional<char32_t> decoded = DecodeUtf8(text, at, length);
+      const bool printable = decoded && *decoded > 0x9F;
+      for (std::size_t i = 0; i < length; ++i) {
+        if (printable) {
+          shown += text[at + i];
+        } else {
+          hex(shown, text[at + i]);
+        }
+      }
+    } else if (byte >= 0x20 && byte != 0x7F) {
       shown += c;
     } else if (c == '\n') {
       shown += "\\n";
     } else if (c == '\t') {
       shown += "\\t";
     } else {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 15];
+      hex(shown, c);
     }
+    at += length;
   }
   return shown;
 }

@@ -80,8 +80,21 @@ TEST(Ascii, ControlCharactersAreShownNotPassedOn) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"RADIO B.V.", "RADIO B.V."}, {"a\nb", "a\\nb"}, {"a\tb", "a\\tb"},
-      {"\x1b[2J", "\\x1B[2J"},      {"\x7f", "\\x7F"}, {"\xc3\xa9", "\xc3\xa9"},
+      {"RADIO B.V.", "RADIO B.V."},
+      {"a\nb", "a\\nb"},
+      {"a\tb", "a\\tb"},
+      {"\x1b[2J", "\\x1B[2J"},
+      {"\x7f", "\\x7F"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      // C1 controls as UTF-8 (CSI among them), a Latin-1 name, a cut
+      // sequence; letters beyond them pass.
+      {"\xc2\x9b"
+       "2J",
+       "\\xC2\\x9B2J"},
+      {"\xc2\x85", "\\xC2\\x85"},
+      {"caf\xe9.km3", "caf\\xE9.km3"},
+      {"\xe2\x82", "\\xE2\\x82"},
+      {"\xc2\xa0\xe2\x82\xac", "\xc2\xa0\xe2\x82\xac"},
   };
   for (const auto& c : cases) EXPECT_EQ(text::ControlEscaped(c.text), c.shown) << c.text;
 }
