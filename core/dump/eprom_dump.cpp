@@ -207,7 +207,9 @@ DumpRead ReadEpromDump(std::span<const std::uint8_t> bytes, std::string_view for
   const std::string_view name = format.empty() ? FindFormat(bytes) : format;
   if (name.empty()) {
     DumpRead read;
-    read.error.reason = IsText(bytes) || bytes.empty()
+    // An empty file is no format to name: it says what a named one would.
+    read.error.reason = bytes.empty() ? "bevat geen gegevens"
+                        : IsText(bytes)
                             ? "formaat niet herkend; noem het met --format"
                             : "geen tekst en geen 32768 bytes (" + std::to_string(bytes.size()) +
                                   " bytes); noem het formaat met --format";

@@ -142,7 +142,7 @@ TEST(ReadEpromDump, BadDumpsAreRefused) {
       {"one address twice, two values", Bytes(doubled), "", 0,
        "adres 8001h staat er twee keer in, met verschillende waarden"},
       {"no data", Bytes(":00000001FF\r\n"), "", 1, "bevat geen gegevens"},
-      {"empty file", {}, "", 0, "formaat niet herkend; noem het met --format"},
+      {"empty file", {}, "", 0, "bevat geen gegevens"},
       {"text of no known form", Bytes("hello\n"), "", 0,
        "formaat niet herkend; noem het met --format"},
       {"unknown format", Bytes(good), "pdf", 0, "onbekend formaat pdf"},
