@@ -74,8 +74,18 @@ cross_build() {
   for f in km3712_"$version"_"$host".{deb,buildinfo,changes} km3712-dbgsym_"$version"_"$host".deb; do
     files+=("/build/$f")
   done
+  # A security archive that does not carry the architecture (Debian 12's
+  # has no s390x or mips64el) would give this machine's C library a version
+  # the architecture's cannot match; the chroot does without it then.
+  local hooks=() security
+  for security in /var/lib/apt/lists/*-security_InRelease; do
+    if [ -f "$security" ] && grep -q '^Architectures:' "$security" &&
+      ! grep -q "^Architectures:.* $host\( \|\$\)" "$security"; then
+      hooks=(--setup-hook='sed -i "/-security/d" "$1/etc/apt/sources.list"')
+    fi
+  done
   # apt resolves the package's own build dependencies for the cross build.
-  mmdebstrap --variant=apt --architectures="$build,$host" \
+  mmdebstrap --variant=apt --architectures="$build,$host" "${hooks[@]}" \
     --include=build-essential,crossbuild-essential-"$host" \
     --customize-hook='mkdir -p "$1/build/src"' \
     --customize-hook="sync-in $src /build/src" \
