@@ -50,9 +50,15 @@ _km3712_tool() {
         hex | show | check | export | print) _filedir km3 ;;
         import) _filedir csv ;;
         verify)
-            local args=0
+            local args=0 word
             for ((i = i + 1; i < cword; i++)); do
-                [[ ${words[i]} != -* ]] && ((args++))
+                word=${words[i]}
+                if [[ $word != -* ]]; then
+                    ((args++))
+                elif [[ $word != *=* ]] && "$tool" --complete "$command" "$word" >/dev/null 2>&1; then
+                    # The option's value is the next word, no operand.
+                    ((i++))
+                fi
             done
             if ((args == 0)); then _filedir km3; else _filedir; fi
             ;;

@@ -201,6 +201,12 @@ class ToolPageAndCompletionFollowTheHelp(unittest.TestCase):
                 (("show", "--zend-band", ""), {"a.km3", "B.KM3", "beelden"}),
                 (("show", "--all", ""), {"a.km3", "B.KM3", "beelden"}),
                 (("print", "--klant", "=", ""), set()),
+                # verify takes a list first, then a dump of any name; an
+                # option's value given as the next word is no operand.
+                (("verify", ""), {"a.km3", "B.KM3", "beelden"}),
+                (("verify", "--format", "srec", ""), {"a.km3", "B.KM3", "beelden"}),
+                (("verify", "--test-dir", "beelden", "a.km3", ""),
+                 {"a.km3", "B.KM3", "plan.csv", "notes.txt", "beelden"}),
                 (("onzin", ""), set()),
             ]
             for words, expected in cases:
