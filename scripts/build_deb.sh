@@ -30,14 +30,14 @@ log=$out/build.log
 src=$out/src
 [ "$host" = "$build" ] || src=$out/src-$host
 if [ "$host" != "$build" ]; then
+  if ! dpkg-architecture -a"$host" >/dev/null 2>&1; then
+    echo "make deb ARCH=$host: dpkg knows no architecture of that name" >&2
+    exit 2
+  fi
   if [ "$(id -u)" -ne 0 ] || ! command -v mmdebstrap >/dev/null; then
     echo "make deb ARCH=$host: the cross build runs as root, with mmdebstrap" \
       "(apt-get install --no-install-recommends mmdebstrap)" >&2
     exit 1
-  fi
-  if ! dpkg-architecture -a"$host" >/dev/null 2>&1; then
-    echo "make deb ARCH=$host: dpkg knows no architecture of that name" >&2
-    exit 2
   fi
 fi
 

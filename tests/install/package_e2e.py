@@ -191,6 +191,30 @@ class ThePackage(unittest.TestCase):
         lintian(self, self.deb)
 
 
+class ACrossBuildItCannotMake(unittest.TestCase):
+    """`make deb ARCH=...` says why before it copies or downloads anything."""
+
+    def test_refusals(self):
+        build = os.path.join(SOURCE_DIR, "scripts", "build_deb.sh")
+        with tempfile.TemporaryDirectory(prefix="km3712-cross-") as scratch:
+            stubs = os.path.join(scratch, "bin")
+            os.mkdir(stubs)
+            with open(os.path.join(stubs, "id"), "w") as f:
+                f.write("#!/bin/sh\necho 1000\n")
+            os.chmod(os.path.join(stubs, "id"), 0o755)
+            user = dict(os.environ, PATH=stubs + ":" + os.environ["PATH"])
+            for arch, env, status, said in [
+                    ("armhff", None, 2, "dpkg knows no architecture of that name"),
+                    ("armhf", user, 1, "the cross build runs as root, with mmdebstrap")]:
+                with self.subTest(arch=arch):
+                    out = os.path.join(scratch, arch)
+                    done = run(["bash", build, out, "1", arch], env=env)
+                    self.assertEqual((done.returncode, done.stdout), (status, ""))
+                    self.assertTrue(done.stderr.startswith("make deb ARCH=%s: %s" % (arch, said)),
+                                    done.stderr)
+                    self.assertEqual(os.listdir(out), [])
+
+
 class TheSourcePackage(unittest.TestCase):
     def test_lintian_finds_no_error_or_warning(self):
         sources = glob.glob(os.path.join(DEB_TREE, "source", "km3712_*.dsc"))
