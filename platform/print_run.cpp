@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/files/dos_names.h"
+#include "core/files/error_text.h"
 #include "core/files/whole_io.h"
 #include "core/text/ascii.h"
 #include "core/text/cp437.h"
@@ -88,7 +89,9 @@ std::string SelfPath() {
   return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Why a candidate may not be run, or "" when it may.
+// Why a candidate may not be run, or "" when it may. Everything is checked
+// on the file a link leads to, and on that file's own folder: a safe link
+// into a folder that others may write would let them swap the program.
 std::string Refusal(const std::string& path, const struct stat& file, const struct stat& self) {
   const uid_t user = geteuid();
   if (!S_ISREG(file.st_mode)) return path + " is geen gewoon bestand";
@@ -96,10 +99,14 @@ std::string Refusal(const std::string& path, const struct stat& file, const stru
   if (file.st_uid != 0 && file.st_uid != user) return path + " is van een andere gebruiker";
   if (file.st_dev == self.st_dev && file.st_ino == self.st_ino)
     return path + " is dit programma zelf";
+  const std::string folderPath = FolderOf(path);
   struct stat folder;
-  if (stat(FolderOf(path).c_str(), &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
-      (folder.st_uid != 0 && folder.st_uid != user))
-    return "de map van " + path + " is schrijfbaar voor anderen of van een andere gebruiker";
+  if (stat(folderPath.c_str(), &folder) != 0)
+    return "de map " + folderPath + " is onleesbaar: " + ErrorText(errno);
+  if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "de map " + folderPath + " is schrijfbaar voor anderen";
+  if (folder.st_uid != 0 && folder.st_uid != user)
+    return "de map " + folderPath + " is van een andere gebruiker";
   if (access(path.c_str(), X_OK) != 0) return path + " is niet uitvoerbaar";
   return {};
 }
@@ -127,10 +134,20 @@ std::string FindPrintProgram(std::string& why) {
   why.clear();
   for (const std::string& path : {FolderOf(self) + "/" + kProgramName,
                                   std::string(KM_PRINT_PROGRAM_DIR "/") + kProgramName}) {
+    struct stat entry;
+    if (lstat(path.c_str(), &entry) != 0) continue;
+    std::string refused;
+    char real[PATH_MAX];
     struct stat file;
-    if (stat(path.c_str(), &file) != 0) continue;
-    const std::string refused = Refusal(path, file, selfStat);
-    if (refused.empty()) return path;
+    if (realpath(path.c_str(), real) == nullptr || stat(real, &file) != 0) {
+      refused = path + " verwijst naar iets dat er niet is";
+    } else {
+      refused = Refusal(real, file, selfStat);
+      // The file that was checked is the one run: a link changed in
+      // between cannot lead elsewhere.
+      if (refused.empty()) return real;
+      if (path != real) refused = path + " verwijst naar " + real + "; " + refused;
+    }
     if (why.empty()) why = "het printprogramma wordt niet gestart: " + refused;
   }
   if (why.empty())

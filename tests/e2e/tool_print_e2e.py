@@ -197,6 +197,10 @@ class PrintCommand(ToolCase):
         cases = (("missing", None, 0o755, "km3712-print ontbreekt"),
                  ("writable for others", "copy", 0o775, "schrijfbaar voor anderen"),
                  ("the tool itself", "self", 0o755, "dit programma zelf"),
+                 # The link is safe, where it leads is not: the folder there
+                 # lets anyone swap the program.
+                 ("a link into a folder others may write", "link out", 0o755,
+                  "/open is schrijfbaar voor anderen"),
                  ("crashing", crash, 0o755, "afgebroken (signaal 11"))
         for name, program, mode, reason in cases:
             with self.subTest(name):
@@ -209,10 +213,18 @@ class PrintCommand(ToolCase):
                     shutil.copy(tool_path(), beside)
                 elif program == "self":
                     os.symlink(tool, beside)
+                elif program == "link out":
+                    wide = os.path.join(alone, "open")
+                    os.mkdir(wide)
+                    os.chmod(wide, 0o777)
+                    target = os.path.join(wide, "km3712-print")
+                    shutil.copy(os.path.join(os.path.dirname(tool_path()), "km3712-print"), target)
+                    os.chmod(target, 0o755)
+                    os.symlink(target, beside)
                 elif program is not None:
                     with open(beside, "w") as f:
                         f.write(program)
-                if program not in (None, "self"):
+                if program not in (None, "self", "link out"):
                     os.chmod(beside, mode)
                 before = listing(self.dir)
                 done = subprocess.run([tool, "print", SHORT_NAME, "-o", "uit.pdf"], cwd=self.dir,
