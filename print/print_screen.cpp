@@ -1,10 +1,12 @@
 #include "print/print_screen.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "channels/channel_table.h"
 #include "console/console.h"
@@ -20,8 +22,9 @@ namespace {
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
-// From column 9 to column 78, inside the frame.
+// From column 9 to column 78, inside the frame, on rows 14 to 22.
 constexpr std::size_t kReasonWidth = 70;
+constexpr std::size_t kReasonRows = 9;
 
 // Chosen from PrinterDestination on first use, which comes after the
 // options are read, and kept for the rest of the run.
@@ -77,18 +80,32 @@ void AskData(std::string& name, std::string& project) {
   }
 }
 
-// The reason in the screen's code page, cut to the row: what the printer
-// said about itself, so that the user knows what to fix.
-std::string ShownReason(const std::string& reason) {
-  std::string out;
-  for (std::size_t i = 0; i < reason.size() && out.size() < kReasonWidth;) {
+// The reason in the screen's code page, wrapped at blanks onto the rows
+// under the message, so that a long one (a path) is read whole: what the
+// printer said about itself, so that the user knows what to fix.
+std::vector<std::string> ShownReason(const std::string& reason) {
+  std::string text;
+  for (std::size_t i = 0; i < reason.size();) {
     std::size_t size = 1;
     const std::optional<char32_t> c = text::DecodeUtf8(reason, i, size);
     i += size;
     const std::optional<std::uint8_t> byte = c ? text::UnicodeToCp437(*c) : std::nullopt;
-    out.push_back(static_cast<char>(byte && *byte >= 0x20 ? *byte : '?'));
+    text.push_back(static_cast<char>(byte && *byte >= 0x20 ? *byte : '?'));
   }
-  return out;
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  while (start < text.size() && rows.size() < kReasonRows) {
+    std::size_t end = std::min(text.size(), start + kReasonWidth);
+    if (end < text.size()) {
+      // Break at the last blank that fits; a word longer than the row is cut.
+      const std::size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > start) end = blank;
+    }
+    rows.push_back(text.substr(start, end - start));
+    start = end;
+    while (start < text.size() && text[start] == ' ') ++start;
+  }
+  return rows;
 }
 
 // The message where the question stood, and under it the reason.
@@ -97,8 +114,11 @@ void Notice(const char* text, const std::string& reason) {
   GoToXY(9, 13);
   Write(text);
   if (!reason.empty()) {
-    GoToXY(9, 14);
-    Write(ShownReason(reason));
+    int row = 14;
+    for (const std::string& line : ShownReason(reason)) {
+      GoToXY(9, row++);
+      Write(line);
+    }
     GoToXY(9 + static_cast<int>(std::string_view(text).size()), 13);
   }
   ReadKey();

@@ -294,24 +294,29 @@ TEST_F(PrintScreenTest, PrinterNotReady) {
   EXPECT_TRUE(printer.jobs.empty());
 }
 
-// The printer's reason on the line under the message, in its colour, cut
-// inside the frame; the cursor stays after the message.
+// The printer's reason on the lines under the message, in its colour,
+// wrapped at blanks inside the frame so that none of it is lost; the
+// cursor stays after the message.
 TEST_F(PrintScreenTest, TheReasonStandsUnderTheMessage) {
   const std::string longReason = "de printer 'werkplaats' bestaat niet " + std::string(60, 'x');
   const struct {
     bool ready;
     const char* message;
     std::string reason;
-    std::string shown;
+    std::vector<std::string> shown;
   } cases[] = {
       {false, "Printer is niet gereed - Druk een toets ", "de printer 'p' bestaat niet",
-       "de printer 'p' bestaat niet"},
+       {"de printer 'p' bestaat niet"}},
       {true, "Printer fout - Druk een toets", "geen lettertype met vaste breedte",
-       "geen lettertype met vaste breedte"},
-      {false, "Printer is niet gereed - Druk een toets ", longReason, longReason.substr(0, 70)},
+       {"geen lettertype met vaste breedte"}},
+      {false, "Printer is niet gereed - Druk een toets ", longReason,
+       {"de printer 'werkplaats' bestaat niet", std::string(60, 'x')}},
+      // A word longer than the row (a path) goes on on the next one.
+      {true, "Printer fout - Druk een toets", "ontbreekt in /" + std::string(75, 'm'),
+       {"ontbreekt in", "/" + std::string(69, 'm'), std::string(6, 'm')}},
       // Code page 437 on the screen; what it lacks shows as '?'.
       {false, "Printer is niet gereed - Druk een toets ", "M\xc3\xbcller \xe2\x82\xac",
-       "M\x81ller ?"},
+       {"M\x81ller ?"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -323,9 +328,15 @@ TEST_F(PrintScreenTest, TheReasonStandsUnderTheMessage) {
     ASSERT_TRUE(Run().keysExhausted);
     const int length = static_cast<int>(std::string_view(c.message).size());
     EXPECT_EQ(Text(9, 13, length), c.message);
-    EXPECT_EQ(Text(9, 14, static_cast<int>(c.shown.size())), c.shown);
-    EXPECT_TRUE(RunHasAttr(9, 14, static_cast<int>(c.shown.size()), kLightRed));
-    EXPECT_EQ(Text(79, 14, 1), Text(79, 13, 1));  // the frame untouched
+    for (int row = 14; row <= 22; ++row) {
+      const std::size_t index = static_cast<std::size_t>(row - 14);
+      const std::string shown = index < c.shown.size() ? c.shown[index] : "";
+      EXPECT_EQ(Text(9, row, 70), shown + std::string(70 - shown.size(), ' ')) << "row " << row;
+      if (!shown.empty()) {
+        EXPECT_TRUE(RunHasAttr(9, row, static_cast<int>(shown.size()), kLightRed));
+      }
+      EXPECT_EQ(Text(79, row, 1), Text(79, 13, 1));  // the frame untouched
+    }
     EXPECT_EQ(CursorColumn(), 9 + length);
     EXPECT_EQ(CursorRow(), 13);
     host.Type("x");
