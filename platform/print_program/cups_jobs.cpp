@@ -32,6 +32,18 @@ const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { 
 
 std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
+// The server as the user set it: a socket's path, or host and port.
+std::string ServerShown() {
+  const std::string server = cupsServer();
+  return server.starts_with('/') ? server : server + ":" + std::to_string(ippPort());
+}
+
+// The server's own words for a stopped or refusing queue, in English, which
+// the reason already says; only a message the administrator gave is added.
+bool SaysOnlyTheState(std::string_view message) {
+  return message == "Paused" || message == "Rejecting Jobs";
+}
+
 // A destination found on the print server, with its description.
 class Destination {
  public:
@@ -74,7 +86,7 @@ Status Destination::Find(const std::string& wanted, std::string& reason) {
   const char* server = cupsServer();
   http_ = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
   if (http_ == nullptr) {
-    reason = "de printserver is niet bereikbaar (" + std::string(server) + ")";
+    reason = "de printserver is niet bereikbaar (" + ServerShown() + ")";
     return NotReady;
   }
   Progress();
@@ -93,10 +105,9 @@ Status Destination::Find(const std::string& wanted, std::string& reason) {
     } else if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
                cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
       reason = "de printserver antwoordt: " + std::string(cupsLastErrorString());
-    } else if (!instance.empty()) {
-      reason = "de printer " + Quoted(wanted) + " bestaat niet (geen instantie " +
-               Quoted(instance) + " van " + Quoted(name) + " in lpoptions)";
     } else {
+      // As with lp, an instance that lpoptions lacks is the queue itself:
+      // what does not exist is the queue.
       reason = "de printer " + Quoted(name) + " bestaat niet";
     }
     return NotReady;
@@ -134,7 +145,8 @@ Status Destination::TakesJobs(std::string& reason) {
   }
   std::string message;
   if (ipp_attribute_t* text = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-    if (const char* value = ippGetString(text, 0, nullptr); value != nullptr && *value != '\0')
+    if (const char* value = ippGetString(text, 0, nullptr);
+        value != nullptr && *value != '\0' && !SaysOnlyTheState(value))
       message = std::string(" (") + value + ")";
   if (ipp_attribute_t* state = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
       state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED)
@@ -175,7 +187,7 @@ Status Destination::TakesJobs(std::string& reason) {
   http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
                        nullptr);
   if (http_ == nullptr) {
-    reason = "de printserver is niet meer bereikbaar (" + std::string(cupsServer()) + ")";
+    reason = "de printserver is niet meer bereikbaar (" + ServerShown() + ")";
     return NotReady;
   }
   if (status != HTTP_STATUS_OK && status != HTTP_STATUS_NOT_FOUND) {

@@ -289,12 +289,24 @@ class PrintThroughCups(PrivateCupsTestCase):
         # Each way a queue cannot take the job, with its own reason, on F6's
         # screen under the message and in the tool's; nothing is printed.
         unreachable = os.path.join(self.dir, "geen-server.sock")
-        cases = (("unknown queue", "geen-printer", None, None, None, "bestaat niet"),
+        quoted = "'%s'" % QUEUE
+        cases = (("unknown queue", "geen-printer", None, None, None,
+                  "de printer 'geen-printer' bestaat niet"),
+                 # As lp takes it, an instance lpoptions lacks is the queue.
+                 ("unknown queue with an instance", "andere/dubbel", None, None, None,
+                  "de printer 'andere' bestaat niet"),
+                 # Only the administrator's own words are added, not the
+                 # server's English for the state.
                  ("disabled", QUEUE, ["cupsdisable", QUEUE], ["cupsenable", QUEUE], None,
-                  "is uitgeschakeld"),
+                  "de printer %s is uitgeschakeld" % quoted),
+                 ("disabled with a reason", QUEUE, ["cupsdisable", "-r", "papier op", QUEUE],
+                  ["cupsenable", QUEUE], None, "de printer %s is uitgeschakeld (papier op)" % quoted),
                  ("refusing", QUEUE, ["cupsreject", QUEUE], ["cupsaccept", QUEUE], None,
-                  "weigert opdrachten"),
-                 ("unreachable server", QUEUE, None, None, unreachable, "niet bereikbaar"))
+                  "de printer %s weigert opdrachten" % quoted),
+                 ("unreachable server", QUEUE, None, None, unreachable,
+                  "de printserver is niet bereikbaar (%s)" % unreachable),
+                 ("unreachable server and port", QUEUE, None, None, "127.0.0.1:1",
+                  "de printserver is niet bereikbaar (127.0.0.1:1)"))
         reasons = set()
         for name, queue, stop, restart, env, reason in cases:
             with self.subTest(name):
@@ -312,14 +324,13 @@ class PrintThroughCups(PrivateCupsTestCase):
                     print_list(s)
                     lines = s.wait_for(NOT_READY)
                     self.assertEqual(lines[12][8:48], NOT_READY)
-                    self.assertIn(reason, lines[13])
+                    self.assertEqual(shown_reason(lines), reason)
                     s.send("x")
                     s.wait_for("Maak keuze uit")
                     done = self.tool("--printer=" + queue)
                     self.assertEqual(done.returncode, 2)
                     message = done.stderr.decode()
-                    self.assertIn(queue + ": printer is niet gereed: ", message)
-                    self.assertIn(reason, message)
+                    self.assertEqual(message, "%s: printer is niet gereed: %s\n" % (queue, reason))
                     reasons.add(message.split("gereed: ", 1)[1])
                     self.assertEqual(self.cups.jobs("not-completed"), [])
                     time.sleep(0.5)
@@ -374,6 +385,12 @@ class PrintThroughCups(PrivateCupsTestCase):
                 tool.communicate(timeout=END_BOUND)
                 self.assertLess(time.monotonic() - started, STOP_BOUND)
                 self.assertEqual(tool.returncode, -signal.SIGINT)
+
+
+def shown_reason(lines):
+    """The reason under F6's message, its rows joined."""
+    rows = (line[8:78].strip() for line in lines[13:22])
+    return " ".join(row for row in rows if row)
 
 
 def gone_after(pid, timeout=END_BOUND):
