@@ -182,6 +182,9 @@ PrintRun RunPrintProgram(const std::vector<std::string>& args, std::string_view 
   posix_spawn_file_actions_adddup2(&actions, out.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.get(), STDERR_FILENO);
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 3);
+  // Nothing else: a descriptor this program was given by its own caller is
+  // none of the print program's business.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
   // A clean start: no signal blocked or ignored, whatever this program set
   // up, and a process group of its own, so that the terminal's Ctrl+C
   // reaches this side alone, which then ends it.

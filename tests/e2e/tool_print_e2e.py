@@ -237,5 +237,32 @@ class PrintCommand(ToolCase):
                                        "-o", "-"], cwd=self.dir, capture_output=True, timeout=60)
                 self.assertEqual((done.returncode, done.stdout), (0, self.golden))
 
+    def test_the_print_program_gets_only_its_own_descriptors(self):
+        # A descriptor the tool was given (here a file of the caller's) is
+        # none of the print program's business: it gets its standard three
+        # and the progress pipe, nothing more.
+        alone = tempfile.mkdtemp(dir=self.dir)
+        os.chmod(alone, 0o755)
+        shutil.copy(tool_path(), alone)
+        tool = os.path.join(alone, os.path.basename(tool_path()))
+        seen = os.path.join(self.dir, "gezien.txt")
+        beside = os.path.join(alone, "km3712-print")
+        with open(beside, "w") as f:
+            f.write("#!/bin/sh\nfor fd in /proc/$$/fd/*; do echo ${fd##*/} $(readlink $fd); done"
+                    " > %s\necho klaar >&2\nexit 2\n" % seen)
+        os.chmod(beside, 0o755)
+        with open(os.path.join(self.dir, "van-de-aanroeper"), "w") as caller:
+            # Well above the descriptors the tool moves into place itself.
+            high = os.dup2(caller.fileno(), 20)
+            self.addCleanup(os.close, high)
+            done = subprocess.run([tool, "print", SHORT_NAME, "-o", "uit.pdf"], cwd=self.dir,
+                                  capture_output=True, timeout=60, pass_fds=[high])
+        self.assertEqual(done.returncode, 2, done.stderr)
+        with open(seen) as f:
+            descriptors = dict(line.split(" ", 1) for line in f.read().splitlines())
+        self.assertNotIn("van-de-aanroeper", " ".join(descriptors.values()))
+        self.assertTrue({"0", "1", "2", "3"} <= set(descriptors), descriptors)
+
+
 if __name__ == "__main__":
     run_tests("tool_print_e2e")
