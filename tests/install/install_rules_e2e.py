@@ -2,6 +2,7 @@
 user looks for it, and the installed programs and man pages work from there;
 `make uninstall` takes away exactly what the install put there."""
 
+import gzip
 import os
 import re
 import shutil
@@ -58,6 +59,19 @@ class InstalledIntoAPrefix(unittest.TestCase):
         for page, name in zip(MAN_PAGES, PROGRAMS):
             with self.subTest(page=page):
                 check_man_page_renders(self, os.path.join(self.prefix, "share/man/man1", page + ".gz"), name)
+
+    def test_man_pages_name_the_folder_of_the_print_program(self):
+        # Where the build looks for it, which a --prefix at install time
+        # does not change.
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
+            cache = dict(re.findall(r"^(CMAKE_INSTALL_(?:PREFIX|LIBEXECDIR)):[A-Z]+=(.*)$", f.read(),
+                                    re.M))
+        folder = os.path.join(cache["CMAKE_INSTALL_PREFIX"], cache["CMAKE_INSTALL_LIBEXECDIR"],
+                              "km3712")
+        for page in MAN_PAGES:
+            with self.subTest(page=page):
+                with gzip.open(os.path.join(self.prefix, "share/man/man1", page + ".gz"), "rt") as f:
+                    self.assertIn(".I " + folder, f.read())
 
     def test_man_finds_the_pages_by_name(self):
         # MANPATH as a user sets it for a private prefix: `man km3712` works.
