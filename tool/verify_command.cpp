@@ -38,10 +38,6 @@ std::string Notes() {
          "  km3712-tool verify klant.km3 portofoon.bin --test-dir=testkanalen\n";
 }
 
-bool SameSlot(const EpromBytes& a, const EpromBytes& b, int offset) {
-  return std::equal(a.begin() + offset, a.begin() + offset + SlotBytes, b.begin() + offset);
-}
-
 std::string ListSide(const std::optional<Real6>& f) {
   if (!f) return "leeg";
   if (f->IsZero()) return "geen frequentie";
@@ -63,10 +59,7 @@ std::string DumpSide(const EpromBytes& dump, int offset, bool receive,
       break;
   }
   std::vector<int> preferred;
-  for (int b = 0; b < static_cast<int>(BandTable.size()); ++b) {
-    if (band && BandTable[b].low == band->low && BandTable[b].high == band->high)
-      preferred.push_back(b);
-  }
+  if (const std::optional<int> b = band ? BandIndex(*band) : std::nullopt) preferred.push_back(*b);
   if (const SlotFrequency* f = ChooseFrequency(slot, preferred)) return FreqText(f->value) + " MHz";
   std::string text;
   for (const SlotFrequency& f : slot.found) {

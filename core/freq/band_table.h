@@ -26,3 +26,10 @@ bool InBand(const Band& band, const Real6& f);
 
 // "146-174 MHz"
 std::string BandText(const Band& band);
+
+// Where band stands in BandTable.
+constexpr std::optional<int> BandIndex(const Band& band) {
+  for (int b = 0; b < static_cast<int>(BandTable.size()); ++b)
+    if (BandTable[b].low == band.low && BandTable[b].high == band.high) return b;
+  return std::nullopt;
+}

@@ -3,6 +3,7 @@
 // the F5 screen keeps the program's one image and shows the findings.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,11 @@ void PackSynthWord(EpromBytes& image, int n, bool receive, bool test, const Synt
 constexpr int SlotBytes = 8;
 constexpr int SlotOffset(int n, bool receive, bool test) {
   return SlotBytes * n + (receive ? 0x400 : 0) + (test ? 0x1000 : 0);
+}
+
+// Whether two images hold the same slot at offset.
+inline bool SameSlot(const EpromBytes& a, const EpromBytes& b, int offset) {
+  return std::equal(a.begin() + offset, a.begin() + offset + SlotBytes, b.begin() + offset);
 }
 
 // Every byte FFh, as an erased EPROM.

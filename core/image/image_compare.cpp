@@ -87,9 +87,7 @@ class Side {
   std::optional<int> ListBand(bool receive, bool test) const {
     if (!IsList() || test) return std::nullopt;
     const std::optional<Band> band = DirectionBand(*list_, receive);
-    for (int b = 0; band && b < static_cast<int>(BandTable.size()); ++b)
-      if (BandTable[b].low == band->low && BandTable[b].high == band->high) return b;
-    return std::nullopt;
+    return band ? BandIndex(*band) : std::nullopt;
   }
 
   // The band decode settles for the image's direction.
@@ -108,10 +106,6 @@ class Side {
   std::optional<EpromBytes> packed_;
   std::optional<DecodeOutcome> decoded_;
 };
-
-bool SameSlot(const EpromBytes& a, const EpromBytes& b, int offset) {
-  return std::equal(a.begin() + offset, a.begin() + offset + SlotBytes, b.begin() + offset);
-}
 
 }  // namespace
 
