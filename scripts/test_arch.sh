@@ -74,6 +74,11 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "${packages[*]}" ]; then
   mmdebstrap --quiet --variant=extract --architectures="$arch" \
     --include="$(IFS=,; echo "${packages[*]}")" bookworm "$sysroot" \
     "deb $archive bookworm main" </dev/null || fail "mmdebstrap is mislukt"
+  # Links that name an absolute path (the dynamic loader's in /lib64, for
+  # one) would lead out of this folder into this machine's: made relative.
+  find "$sysroot" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do
+    ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$sysroot$(readlink "$link")")" "$link"
+  done
   # qemu-user looks up a path in this folder first (-L): its own /tmp and
   # /dev would hide this machine's, where the tests make their files and
   # terminals.
