@@ -45,9 +45,10 @@ DISASSEMBLERS = (
 
 # An instruction whose target is a checked function, whatever its mnemonic
 # (call, bl, brasl, jal, a tail branch), at its start or at a local entry
-# point just after it (+0x8 on ppc64).
+# point just after it (+0x8 on ppc64); i386 calls the stack guard's local
+# stub.
 CHECKED_TARGET = re.compile(
-    r"^\s*[0-9a-f]+:\s+\S.*<_*(stack_chk_fail|\w+_chk)(?:\+0x[0-9a-f]+)?(?:@plt)?>$")
+    r"^\s*[0-9a-f]+:\s+\S.*<_*(stack_chk_fail|\w+_chk)(?:_local)?(?:\+0x[0-9a-f]+)?(?:@plt)?>$")
 
 
 def objdump_for(path):
