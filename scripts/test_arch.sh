@@ -127,6 +127,6 @@ emulator=$(sed -n 's/^KM_QEMU:INTERNAL=//p' "$tree/CMakeCache.txt")
 python3 "$root/scripts/compare_tool_outputs.py" "$native" "$tree/km3712-tool" \
   --emulator "qemu-$emulator" --sysroot "$sysroot" --fixtures "$root/tests/fixtures" || status=1
 
-echo "test-arch $arch: km3712-tool $([ "$static" = 1 ] && echo "statisch" || echo "dynamisch") gelinkt;" \
+echo "test-arch $arch: km3712-tool $([ "$static" = ON ] && echo "statisch" || echo "dynamisch") gelinkt;" \
   "$([ $status -eq 0 ] && echo "alles gelijk en geslaagd" || echo "NIET alles geslaagd")"
 exit $status
