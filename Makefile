@@ -62,6 +62,8 @@ test: setup-test
 	cmake --build $(FUZZ) -j $(JOBS)
 	cd $(FUZZ) && ctest --output-on-failure --no-tests=error
 	cd $(DEBUG) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	@bash scripts/test_arch.sh i386 $(JOBS)
+	@bash scripts/test_arch.sh armhf $(JOBS)
 
 # The build for another architecture (ARCH=armhf, arm64, i386, ppc64el, s390x,
 # mips64el or amd64) and its tests under qemu-user, its tool's outputs
