@@ -15,6 +15,13 @@
 
 #include "core/files/dos_names.h"
 
+// The build gives every target 64-bit file offsets, inode numbers and
+// times (_FILE_OFFSET_BITS, _TIME_BITS): without them a 32-bit system sees
+// folders end early, and the printed date and the age of a temporary break
+// in 2038.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(std::time_t) == 8,
+              "built without 64-bit file offsets and times");
+
 namespace {
 
 // Marks the program's temporary files: ".NAME" + kMarker + "PID@HOST~SUFFIX".
