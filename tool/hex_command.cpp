@@ -212,7 +212,8 @@ int RunHex(const ToolCommand& command, const std::vector<std::string>& args) {
       TextOption(0, "offset", "ADRES", offset,
                  "het adres van de eerste byte in een formaat van de\n"
                  "bibliotheek, hexadecimaal (standaard 8000, waar F5 het\n"
-                 "beeld heen zendt)"),
+                 "beeld heen zendt); decode, sum en verify lezen het\n"
+                 "terug op 0 of 8000"),
       ChoiceOption("end-record", nullptr,
                    {{"kort", EndRecordForm::Short,
                      "eindrecord \":00000001\", zoals F5 het schrijft\n(standaard)"},
