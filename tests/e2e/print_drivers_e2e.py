@@ -187,6 +187,11 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
         write_lists(self.dir)
 
+    def assert_page_texts(self, texts, pages):
+        """Each page's text, as the PDF gives it back, is that printout page's."""
+        for number, (text, page) in enumerate(zip(texts, pages), 1):
+            self.assertEqual(significant(text.splitlines()), significant(page), "page %d" % number)
+
     # -- the two ways to print ------------------------------------------------
 
     def session(self, queue, binary=None, extra=()):
@@ -242,9 +247,7 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
             data = data[data.index(b"%PDF-"):]
             count, sizes, texts = pdf_pages(data)
             self.assertEqual(count, len(pages))
-            for number, (text, page) in enumerate(zip(texts, pages), 1):
-                self.assertEqual(significant(text.splitlines()), significant(page),
-                                 "page %d" % number)
+            self.assert_page_texts(texts, pages)
             meta = pdf_metadata(data)
             self.assertEqual((meta.get("Title"), meta.get("Subject")),
                              ("KM3712 kanalenlijst", "RADIO B.V."))
@@ -259,9 +262,7 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
             self.assertLess(len(data), 200 * 1024)
             count, _, texts = pdf_pages(postscript_as_pdf(data))
             self.assertEqual(count, len(pages))
-            for number, (text, page) in enumerate(zip(texts, pages), 1):
-                self.assertEqual(significant(text.splitlines()), significant(page),
-                                 "page %d" % number)
+            self.assert_page_texts(texts, pages)
         elif queue == "raster":
             raster = pwg_raster_pages(data)
             self.assertEqual(len(raster), len(pages))
@@ -333,9 +334,7 @@ class PrintByKindOfQueue(PrivateCupsTestCase):
                 for page in range(1, count + 1):
                     self.assertGreater(inked_pixels(pdf, page), 100, "page %d is blank" % page)
                 # Searchable: the text of each page is the printout's.
-                for number, (text, page) in enumerate(zip(texts, pages_of(printout)), 1):
-                    self.assertEqual(significant(text.splitlines()), significant(page),
-                                     "page %d" % number)
+                self.assert_page_texts(texts, pages_of(printout))
 
     # -- failures ---------------------------------------------------------------
 

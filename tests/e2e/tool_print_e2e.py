@@ -191,6 +191,15 @@ class PrintCommand(ToolCase):
                     self.assertIn("geen lettertype met vaste breedte", done.stderr.decode())
                     self.assertEqual(listing(self.dir), before)
 
+    def tool_alone(self):
+        """A copy of the tool in a folder of its own: the folder, the copy, and
+        the place of the print program beside it."""
+        alone = tempfile.mkdtemp(dir=self.dir)
+        os.chmod(alone, 0o755)
+        shutil.copy(tool_path(), alone)
+        return (alone, os.path.join(alone, os.path.basename(tool_path())),
+                os.path.join(alone, "km3712-print"))
+
     def test_a_print_program_that_cannot_be_run_makes_nothing(self):
         # The tool alone, with what stands beside it in the print program's place.
         crash = "#!/bin/sh\nkill -SEGV $$\n"
@@ -204,11 +213,7 @@ class PrintCommand(ToolCase):
                  ("crashing", crash, 0o755, "afgebroken (signaal 11"))
         for name, program, mode, reason in cases:
             with self.subTest(name):
-                alone = tempfile.mkdtemp(dir=self.dir)
-                os.chmod(alone, 0o755)
-                shutil.copy(tool_path(), alone)
-                tool = os.path.join(alone, os.path.basename(tool_path()))
-                beside = os.path.join(alone, "km3712-print")
+                alone, tool, beside = self.tool_alone()
                 if program == "copy":
                     shutil.copy(tool_path(), beside)
                 elif program == "self":
@@ -241,12 +246,8 @@ class PrintCommand(ToolCase):
         # A descriptor the tool was given (here a file of the caller's) is
         # none of the print program's business: it gets its standard three
         # and the progress pipe, nothing more.
-        alone = tempfile.mkdtemp(dir=self.dir)
-        os.chmod(alone, 0o755)
-        shutil.copy(tool_path(), alone)
-        tool = os.path.join(alone, os.path.basename(tool_path()))
+        _, tool, beside = self.tool_alone()
         seen = os.path.join(self.dir, "gezien.txt")
-        beside = os.path.join(alone, "km3712-print")
         with open(beside, "w") as f:
             f.write("#!/bin/sh\nfor fd in /proc/$$/fd/*; do echo ${fd##*/} $(readlink $fd); done"
                     " > %s\necho klaar >&2\nexit 2\n" % seen)
