@@ -29,13 +29,13 @@ bool DevicePrinter::Ready() {
   }
   if (IsOwnTerminal(fd_)) {
     Close();
-    reason_ = path_ + ": is de terminal van dit programma";
+    reason_ = DeviceReason(path_, "is de terminal van dit programma");
     return false;
   }
   int status = 0;
   if (ioctl(fd_, LPGETSTATUS, &status) == 0 && (status & LP_PBUSY) == 0) {
     Close();
-    reason_ = path_ + ": de printer is bezet of staat uit";
+    reason_ = DeviceReason(path_, "de printer is bezet of staat uit");
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "core/files/error_text.h"
+#include "core/text/ascii.h"
 #include "platform/host.h"
 
 namespace platform {
@@ -90,9 +91,12 @@ int OpenForWriting(const std::string& path, int extraFlags) {
   return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags, 0666);
 }
 
+std::string DeviceReason(const std::string& path, const std::string& what) {
+  return text::ControlEscaped(path) + ": " + what;
+}
+
 std::string DeviceReason(const std::string& path, int error) {
-  if (error == ETIMEDOUT) return path + ": neemt niets meer aan";
-  return path + ": " + ErrorText(error);
+  return DeviceReason(path, error == ETIMEDOUT ? "neemt niets meer aan" : ErrorText(error));
 }
 
 }  // namespace platform

@@ -121,8 +121,9 @@ std::string Today() {
   return PrintedDateText(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
 }
 
-// Ctrl+C, SIGTERM and SIGHUP end a wait on the printer at once; the job
-// that broke off is cancelled, then the signal ends the program as usual.
+// Ctrl+C, SIGTERM and SIGHUP end a wait on the printer at once (a job that
+// broke off never reaches the printer), then the signal ends the program as
+// usual.
 class StopSignals {
  public:
   StopSignals() {
@@ -147,8 +148,13 @@ class StopSignals {
   struct sigaction previous_[std::size(kSignals)];
 };
 
-// A reason said after the message it explains.
-std::string WithReason(std::string message, const std::string& reason) {
+// A reason said after the message it explains. The message already starts
+// with the destination: a reason that names it first (a device's or a
+// file's) says it once.
+std::string WithReason(std::string message, std::string reason, const std::string& destination) {
+  if (const std::string named = text::ControlEscaped(destination) + ": ";
+      reason.starts_with(named))
+    reason.erase(0, named.size());
   return reason.empty() ? message : message + ": " + reason;
 }
 
@@ -160,14 +166,16 @@ int PrintOnPrinter(const std::string& destination, platform::PrintFormat format,
   std::unique_ptr<platform::Printer> printer = platform::MakePrinter(destination, format);
   printer->SetSubject(name);
   if (!printer->Ready()) {
-    if (stopSignal == 0) Report(shown, WithReason("printer is niet gereed", printer->Reason()));
+    if (stopSignal == 0)
+      Report(shown, WithReason("printer is niet gereed", printer->Reason(), destination));
     return ExitNotDone;
   }
   if (!printer->Print(printout)) {
     if (stopSignal == 0)
-      Report(shown, WithReason("printer fout", printer->Reason().empty()
-                                                   ? "de printout is niet (geheel) gedrukt"
-                                                   : printer->Reason()));
+      Report(shown, WithReason("printer fout",
+                               printer->Reason().empty() ? "de printout is niet (geheel) gedrukt"
+                                                         : printer->Reason(),
+                               destination));
     return ExitNotDone;
   }
   if (!printer->Reason().empty()) warnings.push_back(printer->Reason());
@@ -251,7 +259,7 @@ int RunPrint(const ToolCommand& command, const std::vector<std::string>& args) {
     if (pdf) {
       platform::PrintRun made = platform::PrintoutPdf(printout, name);
       if (made.outcome != platform::PrintRun::Outcome::Done) {
-        Report(target, WithReason("de PDF kan niet worden gemaakt", made.reason));
+        Report(target, WithReason("de PDF kan niet worden gemaakt", made.reason, target));
         return ExitNotDone;
       }
       bytes = std::move(made.output);

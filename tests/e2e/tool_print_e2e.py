@@ -169,10 +169,15 @@ class PrintCommand(ToolCase):
         self.assertEqual(self.read("lp.pdf").count(b"%PDF-"), 1)
         self.assertEqual(pdf_pages(self.read("lp.pdf"))[0], FULL_PAGES)
 
-    def test_a_full_device_says_so(self):
-        done = self.run_tool("print", SHORT_NAME, "--printer=/dev/full")
-        self.assertEqual(done.returncode, 2, done.stderr)
-        self.assertEqual(done.stderr, b"/dev/full: printer fout: /dev/full: schijf vol\n")
+    def test_a_device_or_file_printer_says_why_once(self):
+        # The destination starts the message, once, its control bytes escaped.
+        cases = (("/dev/full", b"/dev/full: printer fout: schijf vol\n"),
+                 ("./geen\tmap/lp.prn", b"./geen\\tmap/lp.prn: printer is niet gereed: bestaat niet\n"))
+        for printer, message in cases:
+            with self.subTest(printer):
+                done = self.run_tool("print", SHORT_NAME, "--printer=" + printer)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stderr, message)
 
     def test_no_monospaced_font_makes_nothing(self):
         fonts = tempfile.mkdtemp()
