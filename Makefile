@@ -68,7 +68,9 @@ test: setup-test
 # The build for another architecture (ARCH=armhf, arm64, i386, ppc64el, s390x,
 # mips64el or amd64) and its tests under qemu-user, its tool's outputs
 # against this machine's.
-test-arch: setup-test
+test-arch:
+	@[ -n "$(ARCH)" ] || { echo "Gebruik: make test-arch ARCH=amd64|arm64|armhf|i386|ppc64el|s390x|mips64el" >&2; exit 2; }
+	@bash scripts/setup.sh test
 	$(CONFIGURE_RELEASE)
 	$(BUILD_RELEASE)
 	@bash scripts/test_arch.sh $(ARCH) $(JOBS)
