@@ -83,10 +83,15 @@ std::string OneLine(std::string_view text) {
   return text::ControlEscaped(text.substr(0, text.find('\n')));
 }
 
+// Where this program was started from. A file replaced while it runs (a
+// package upgrade) reads as "PATH (deleted)": its folder is still PATH's.
 std::string SelfPath() {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+  std::string self = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+  if (constexpr std::string_view kGone = " (deleted)"; self.ends_with(kGone))
+    self.resize(self.size() - kGone.size());
+  return self;
 }
 
 // Why a candidate may not be run, or "" when it may. Everything is checked
@@ -126,8 +131,9 @@ int MsUntil(Clock::time_point deadline) {
 
 std::string FindPrintProgram(std::string& why) {
   const std::string self = SelfPath();
+  // The running file itself, also when its name now holds another.
   struct stat selfStat {};
-  if (self.empty() || stat(self.c_str(), &selfStat) != 0) {
+  if (self.empty() || stat("/proc/self/exe", &selfStat) != 0) {
     why = "de map van het programma is onbekend";
     return {};
   }

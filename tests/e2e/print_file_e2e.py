@@ -10,7 +10,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 
-from harness import Session, run_tests
+from harness import Session, binary_path, run_tests
 from printout import expected_printout, load_list, print_list, write_list_file
 
 NOT_READY = "Printer is niet gereed - Druk een toets "
@@ -69,6 +69,27 @@ class PrintToFile(unittest.TestCase):
         self.assertIn("/dev/tty: is de terminal van dit programma", lines[13])
         s.send("x")
         s.wait_for("Maak keuze uit")
+        s.send("F7")
+        self.assertEqual(s.wait_exit(), 0)
+
+    def test_a_program_replaced_while_it_runs_still_prints(self):
+        # As a package upgrade does: the running file is gone from its folder,
+        # the print program beside it is still there.
+        alone = tempfile.mkdtemp(dir=self.dir)
+        os.chmod(alone, 0o755)
+        for name in ("km3712", "km3712-print"):
+            shutil.copy(os.path.join(os.path.dirname(binary_path()), name), alone)
+        path = os.path.join(self.dir, "lijst.pdf")
+        s = Session(args=["--printer=" + path, "--print-format=pdf"], files=[self.list_file],
+                    binary=os.path.join(alone, "km3712"))
+        s.start()
+        self.addCleanup(s.close)
+        s.wait_for("Maak keuze uit")
+        os.remove(os.path.join(alone, "km3712"))
+        print_list(s)
+        s.wait_for("Maak keuze uit")
+        with open(path, "rb") as f:
+            self.assertTrue(f.read().startswith(b"%PDF-"))
         s.send("F7")
         self.assertEqual(s.wait_exit(), 0)
 
