@@ -2,6 +2,7 @@
 contents, its programs run from the unpacked tree, and lintian's verdict on
 it and on the source package."""
 
+import email.utils
 import glob
 import gzip
 import io
@@ -170,6 +171,19 @@ class ThePackage(unittest.TestCase):
                 # Flags 0 (no file name kept), time 0, best compression (2).
                 self.assertEqual((header[3], header[4:8], header[8]), (0, b"\0\0\0\0", 2))
                 check_man_page_renders(self, path, name)
+
+    def test_version_and_date_from_the_changelog_alone(self):
+        # The first entry of debian/changelog sets both; CMake reads them there.
+        changelog = os.path.join(SOURCE_DIR, "debian", "changelog")
+        shown = run(["dpkg-parsechangelog", "-l", changelog, "-S", "Version"])
+        self.assertEqual(shown.stdout.strip(), VERSION)
+        dated = run(["dpkg-parsechangelog", "-l", changelog, "-S", "Date"]).stdout.strip()
+        day = email.utils.parsedate_to_datetime(dated).strftime("%Y-%m-%d")
+        for page in MAN_PAGES:
+            with self.subTest(page=page):
+                with gzip.open(os.path.join(self.root, "usr/share/man/man1", page + ".gz"), "rt") as f:
+                    header = f.readline()
+                self.assertIn(' "%s" "km3712 %s" ' % (day, VERSION), header)
 
     def test_copyright_in_the_machine_readable_format(self):
         with open(os.path.join(self.root, DOC, "copyright")) as f:
