@@ -22,11 +22,13 @@ struct Uint128 {
   friend constexpr bool operator==(const Uint128&, const Uint128&) = default;
   friend constexpr auto operator<=>(const Uint128&, const Uint128&) = default;
 
-  // The low bits, as a cast of a built-in integer keeps them.
+  // The low bits, as a cast of a built-in integer keeps them; as a truth
+  // value, the whole number.
   template <std::integral T>
   explicit constexpr operator T() const {
     return static_cast<T>(lo);
   }
+  explicit constexpr operator bool() const { return hi != 0 || lo != 0; }
 };
 
 constexpr Uint128 operator+(const Uint128& a, const Uint128& b) {

@@ -66,6 +66,17 @@ TEST(Uint128, ShiftsByEveryDistanceOfOneWordAndTheOther) {
   EXPECT_EQ(Hex(Uint128{1} << 127), Hex(Uint128{std::uint64_t{1} << 63, 0}));
 }
 
+// Casts keep the low bits, as for the built-in types; a truth value is the
+// whole number's.
+TEST(Uint128, CastsAndTruth) {
+  const Uint128 v{1, 0x1234567890ABCDEFu};
+  EXPECT_EQ(static_cast<std::uint32_t>(v), 0x90ABCDEFu);
+  EXPECT_EQ(static_cast<int>(Uint128{7}), 7);
+  EXPECT_TRUE(static_cast<bool>(Uint128{1, 0}));
+  EXPECT_FALSE(static_cast<bool>(Uint128{}));
+  EXPECT_TRUE(Uint128(0, 1) ? true : false);
+}
+
 // The three ways of dividing: within one word, by half a word, bit by bit.
 TEST(Uint128, DividesByEachPath) {
   const Uint128 ten38 = [] {
