@@ -435,8 +435,9 @@ TEST(WriteEpromDump, OwnSRecordsAreTheLibrarys) {
     SCOPED_TRACE(base);
     const std::optional<std::string> library = WriteLoadFile(image, base, "motorola");
     ASSERT_TRUE(library);
-    if (OwnMotorolaTakes(image.size(), base))
+    if (OwnMotorolaTakes(image.size(), base)) {
       EXPECT_TRUE(MotorolaRecords16(image, base) == *library);
+    }
     EXPECT_TRUE(WriteEpromDump(image, base, "srec").text == *library);
   }
   EXPECT_TRUE(OwnMotorolaTakes(image.size(), 0x8000));
