@@ -12,6 +12,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -104,7 +105,12 @@ int Run(const std::vector<std::string_view>& args) {
 }  // namespace
 
 void Progress() {
-  static bool open = true;
+  // Only the caller's pipe: run by hand, descriptor 3 may be a file of the
+  // user's, which must not fill with dots.
+  static bool open = [] {
+    struct stat pipe;
+    return fstat(kProgressFd, &pipe) == 0 && S_ISFIFO(pipe.st_mode);
+  }();
   if (open && write(kProgressFd, ".", 1) < 0 && errno != EINTR && errno != EAGAIN) open = false;
 }
 

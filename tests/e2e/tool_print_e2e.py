@@ -269,6 +269,24 @@ class PrintCommand(ToolCase):
         self.assertNotIn("van-de-aanroeper", " ".join(descriptors.values()))
         self.assertTrue({"0", "1", "2", "3"} <= set(descriptors), descriptors)
 
+    def test_the_print_program_by_hand_leaves_descriptor_3_alone(self):
+        # Its sign of life goes to its caller's pipe only, not into a file of
+        # the user's that happens to be open on descriptor 3.
+        program = os.path.join(os.path.dirname(tool_path()), "km3712-print")
+        path = os.path.join(self.dir, "drie.txt")
+        with open(path, "w") as three:
+            # Never the same number, which dup2 would leave close-on-exec.
+            high = os.dup2(three.fileno(), 20)
+            self.addCleanup(os.close, high)
+
+            def on_three():
+                os.dup2(high, 3)
+            done = subprocess.run([program, "--pdf"], input=self.golden, capture_output=True,
+                                  timeout=60, preexec_fn=on_three, close_fds=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(done.stdout.startswith(b"%PDF-"))
+        self.assertEqual(os.path.getsize(path), 0)
+
 
 if __name__ == "__main__":
     run_tests("tool_print_e2e")
