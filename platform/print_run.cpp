@@ -244,6 +244,7 @@ PrintRun RunPrintProgram(const std::vector<std::string>& args, std::string_view 
     if (left == 0) {
       EndChild(pid);
       run.outcome = wholeRun ? PrintRun::Outcome::NotReady : PrintRun::Outcome::Failed;
+      run.stalled = true;
       run.reason =
           wholeRun ? "de printserver antwoordt niet binnen " + std::to_string(boundMs / 1000) + " s"
                    : "de printer of printserver gaf " + std::to_string(boundMs / 1000) +
@@ -283,8 +284,13 @@ PrintRun RunPrintProgram(const std::vector<std::string>& args, std::string_view 
 }
 
 PrintRun PrintoutPdf(std::string_view printout, std::string_view subjectCp437) {
-  return RunPrintProgram({"--pdf", "--subject=" + text::Cp437TextToUtf8(subjectCp437)}, printout,
-                         false);
+  PrintRun run = RunPrintProgram({"--pdf", "--subject=" + text::Cp437TextToUtf8(subjectCp437)},
+                                 printout, false);
+  // No printer or server takes part in making the PDF.
+  if (run.stalled)
+    run.reason = "het printprogramma gaf " + std::to_string(PrintBoundMs / 1000) +
+                 " s geen teken van leven bij het maken van de PDF";
+  return run;
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@ struct PrintRun {
   // failed, a warning when it was done, or why it could not run at all.
   std::string reason;
   std::string output;  // what it wrote on standard output (a PDF)
+  bool stalled = false;  // given up on: no sign of life within the bound
 };
 
 // Every exchange with the print server, and every stall of a job, ends

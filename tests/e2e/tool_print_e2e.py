@@ -215,7 +215,10 @@ class PrintCommand(ToolCase):
                  # lets anyone swap the program.
                  ("a link into a folder others may write", "link out", 0o755,
                   "/open is schrijfbaar voor anderen"),
-                 ("crashing", crash, 0o755, "afgebroken (signaal 11"))
+                 ("crashing", crash, 0o755, "afgebroken (signaal 11"),
+                 # Making a PDF involves no printer: the reason must not blame one.
+                 ("stalling", "#!/bin/sh\nprintf . >&3\nexec sleep 60\n", 0o755,
+                  "het printprogramma gaf 10 s geen teken van leven bij het maken van de PDF"))
         for name, program, mode, reason in cases:
             with self.subTest(name):
                 alone, tool, beside = self.tool_alone()
