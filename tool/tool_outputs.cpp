@@ -1,5 +1,6 @@
 #include "tool/tool_outputs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,30 @@ std::string WriteProblem(const std::string& path, int error) {
   return error != 0 ? ErrorText(error) : "onbekende fout";
 }
 
+// A character device or a pipe, which takes bytes but no new name.
+bool IsDeviceOrPipe(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+// The whole of bytes into the device or pipe at path; errno on failure.
+bool WriteDevice(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return close(fd) == 0 || errno == EINTR;
+}
+
 bool WriteStandardOutput(const std::string& bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
     ReportOutputFailure(errno);
@@ -65,6 +90,10 @@ bool OutputBatch::Add(const std::string& path, std::string_view bytes) {
   if (path == "-") {
     standardOutput_.append(bytes);
     toStandardOutput_ = true;
+    return true;
+  }
+  if (IsDeviceOrPipe(path)) {
+    devices_.emplace_back(path, std::string(bytes));
     return true;
   }
   const std::string dir = FolderOf(path);
@@ -109,6 +138,13 @@ bool OutputBatch::Commit() {
                                 (replaced.empty() ? std::string()
                                                   : "; wel vervangen: " + replaced +
                                                         "; niet vervangen: " + notReplaced));
+    return false;
+  }
+  for (const auto& [path, bytes] : devices_) {
+    errno = 0;
+    if (WriteDevice(path, bytes)) continue;
+    Report(path, "kan niet worden geschreven: " + ErrorText(errno) +
+                     (replaced.empty() ? std::string() : "; wel vervangen: " + replaced));
     return false;
   }
   // Standard output last: a file that cannot take its name leaves nothing

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/files/dos_names.h"
@@ -20,7 +21,9 @@ bool DistinctOutputs(const std::vector<std::string>& outputs,
 // descriptor stays open, whatever their number); Commit writes standard
 // output, then gives every file its name. Until then every existing file
 // stays as it was. Stale temporary files of this program in an output's
-// directory, left by a process that was killed, are removed first.
+// directory, left by a process that was killed, are removed first. A device
+// or a pipe (/dev/null, /dev/stdout, a FIFO) has no name to take: it gets
+// its bytes as standard output does, after the files.
 class OutputBatch {
  public:
   explicit OutputBatch(FolderIndex& folders);
@@ -40,6 +43,7 @@ class OutputBatch {
   FolderIndex& folders_;
   std::vector<std::unique_ptr<Pending>> files_;
   std::vector<std::string> cleanedDirs_;
+  std::vector<std::pair<std::string, std::string>> devices_;  // path, bytes
   std::string standardOutput_;
   bool toStandardOutput_ = false;
 };

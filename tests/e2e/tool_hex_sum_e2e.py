@@ -290,6 +290,25 @@ class Outputs(ToolCase):
             "uit.hex: kan niet worden geschreven: is een symbolische koppeling naar "
             "weg/nergens.hex, dat niet bestaat\n"))
 
+    def test_a_device_or_a_pipe_as_output(self):
+        # -o /dev/null checks a list and keeps nothing; /dev/stdout (here a
+        # pipe) takes the bytes as -o - does; /dev/full is a full disk.
+        before = listing(self.dir)
+        for command in (["hex", "four_bands.km3"], ["export", "four_bands.km3"],
+                        ["hex", "four_bands.km3", "--format=srec"]):
+            with self.subTest(command=command):
+                standard = self.run_tool(*command, "-o", "-")
+                null = self.run_tool(*command, "-o", "/dev/null")
+                self.assertEqual((null.returncode, null.stdout, null.stderr),
+                                 (standard.returncode, b"", standard.stderr))
+                named = self.run_tool(*command, "-o", "/dev/stdout")
+                self.assertEqual((named.returncode, named.stderr), (standard.returncode, standard.stderr))
+                self.assertTrue(named.stdout == standard.stdout)
+                full = self.run_tool(*command, "-o", "/dev/full")
+                self.assertEqual(full.returncode, 2)
+                self.assertIn(b"/dev/full: kan niet worden geschreven: schijf vol\n", full.stderr)
+        self.assertEqual(listing(self.dir), before)
+
     def test_more_lists_than_open_files(self):
         names = self.lists(60)
         os.mkdir(self.path("uit"))
