@@ -18,7 +18,7 @@ struct PrintRun {
   // Its line of reason, control bytes escaped: why it was not ready or
   // failed, a warning when it was done, or why it could not run at all.
   std::string reason;
-  std::string output;  // what it wrote on standard output (a PDF)
+  std::string output;    // what it wrote on standard output (a PDF)
   bool stalled = false;  // given up on: no sign of life within the bound
 };
 

@@ -152,8 +152,7 @@ class StopSignals {
 // with the destination: a reason that names it first (a device's or a
 // file's) says it once.
 std::string WithReason(std::string message, std::string reason, const std::string& destination) {
-  if (const std::string named = text::ControlEscaped(destination) + ": ";
-      reason.starts_with(named))
+  if (const std::string named = text::ControlEscaped(destination) + ": "; reason.starts_with(named))
     reason.erase(0, named.size());
   return reason.empty() ? message : message + ": " + reason;
 }

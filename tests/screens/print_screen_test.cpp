@@ -298,6 +298,8 @@ TEST_F(PrintScreenTest, PrinterNotReady) {
 // wrapped at blanks inside the frame so that none of it is lost; the
 // cursor stays after the message.
 TEST_F(PrintScreenTest, TheReasonStandsUnderTheMessage) {
+  const char* const kNotReady = "Printer is niet gereed - Druk een toets ";
+  const char* const kFault = "Printer fout - Druk een toets";
   const std::string longReason = "de printer 'werkplaats' bestaat niet " + std::string(60, 'x');
   const struct {
     bool ready;
@@ -305,18 +307,19 @@ TEST_F(PrintScreenTest, TheReasonStandsUnderTheMessage) {
     std::string reason;
     std::vector<std::string> shown;
   } cases[] = {
-      {false, "Printer is niet gereed - Druk een toets ", "de printer 'p' bestaat niet",
-       {"de printer 'p' bestaat niet"}},
-      {true, "Printer fout - Druk een toets", "geen lettertype met vaste breedte",
-       {"geen lettertype met vaste breedte"}},
-      {false, "Printer is niet gereed - Druk een toets ", longReason,
+      {false, kNotReady, "de printer 'p' bestaat niet", {"de printer 'p' bestaat niet"}},
+      {true, kFault, "geen lettertype met vaste breedte", {"geen lettertype met vaste breedte"}},
+      {false,
+       kNotReady,
+       longReason,
        {"de printer 'werkplaats' bestaat niet", std::string(60, 'x')}},
       // A word longer than the row (a path) goes on on the next one.
-      {true, "Printer fout - Druk een toets", "ontbreekt in /" + std::string(75, 'm'),
+      {true,
+       kFault,
+       "ontbreekt in /" + std::string(75, 'm'),
        {"ontbreekt in", "/" + std::string(69, 'm'), std::string(6, 'm')}},
       // Code page 437 on the screen; what it lacks shows as '?'.
-      {false, "Printer is niet gereed - Druk een toets ", "M\xc3\xbcller \xe2\x82\xac",
-       {"M\x81ller ?"}},
+      {false, kNotReady, "M\xc3\xbcller \xe2\x82\xac", {"M\x81ller ?"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
