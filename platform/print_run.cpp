@@ -116,8 +116,9 @@ std::string Refusal(const std::string& path, const struct stat& file, const stru
   return {};
 }
 
+// The print program and whatever it started: the group it leads.
 void EndChild(pid_t pid) {
-  kill(pid, SIGKILL);
+  if (kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }

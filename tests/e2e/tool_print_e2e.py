@@ -4,9 +4,11 @@ them, and the PDF that cannot be made."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -33,6 +35,15 @@ def proportional_font_config(directory):
     return ('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>'
             "<dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n"
             % (fonts, os.path.join(directory, "fontcache")))
+
+
+def zombie(pid):
+    """Whether the process has ended and waits only to be reaped."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
 
 
 class PrintCommand(ToolCase):
@@ -271,6 +282,32 @@ class PrintCommand(ToolCase):
             descriptors = dict(line.split(" ", 1) for line in f.read().splitlines())
         self.assertNotIn("van-de-aanroeper", " ".join(descriptors.values()))
         self.assertTrue({"0", "1", "2", "3"} <= set(descriptors), descriptors)
+
+    def test_a_stop_ends_what_the_print_program_started(self):
+        # Ctrl+C in a wait ends the print program with every process it
+        # started, not it alone.
+        _, tool, beside = self.tool_alone()
+        started = os.path.join(self.dir, "gestart.pid")
+        with open(beside, "w") as f:
+            f.write("#!/bin/sh\nsleep 60 &\necho $! > %s\nprintf . >&3\nwait\n" % started)
+        os.chmod(beside, 0o755)
+        # A printer, so that the tool waits on the print program itself.
+        run = subprocess.Popen([tool, "print", SHORT_NAME, "--printer=./lp.pdf",
+                                "--print-format=pdf"], cwd=self.dir,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(started) or os.path.getsize(started) == 0:
+            self.assertLess(time.monotonic(), deadline, "the double did not start")
+            time.sleep(0.02)
+        with open(started) as f:
+            pid = int(f.read())
+        self.addCleanup(lambda: os.path.exists("/proc/%d" % pid) and os.kill(pid, signal.SIGKILL))
+        run.send_signal(signal.SIGINT)
+        self.assertEqual(run.wait(timeout=5), -signal.SIGINT)
+        deadline = time.monotonic() + 2
+        while os.path.exists("/proc/%d" % pid) and not zombie(pid):
+            self.assertLess(time.monotonic(), deadline, "process %d outlived the stop" % pid)
+            time.sleep(0.02)
 
     def test_the_print_program_by_hand_leaves_descriptor_3_alone(self):
         # Its sign of life goes to its caller's pipe only, not into a file of
