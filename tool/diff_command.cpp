@@ -91,21 +91,33 @@ CompareInput InputOf(const ListOrDump& read) {
 int RunDiff(const ToolCommand& command, const std::vector<std::string>& args) {
   bool words = false;
   std::optional<std::string_view> formatChosen;
+  std::vector<std::string_view> formats;  // each --format in turn: A's, then B's
+  ToolOption formatOption =
+      DumpFormatOption(formatChosen,
+                       "het formaat van de dumps, zoals bij decode; twee keer:\n"
+                       "het eerste voor A, het tweede voor B; zonder deze\n"
+                       "optie herkend aan de inhoud");
+  formatOption.choose = [&formats, &formatChosen, set = formatOption.choose](std::size_t i) {
+    set(i);
+    formats.push_back(*formatChosen);
+  };
   const ToolOption options[] = {
       FlagOption("woorden", words, "toon bij elke gewijzigde frequentie ook beide woorden"),
-      DumpFormatOption(formatChosen,
-                       "het formaat van de dumps, zoals bij decode; zonder deze\n"
-                       "optie herkend aan de inhoud"),
+      formatOption,
   };
   std::vector<std::string> operands;
   if (const auto done = ParseToolArgs(command, args, options, operands)) return *done;
+  if (formats.size() > 2)
+    return UsageError(command, "'--format' hoogstens twee keer: voor A en voor B");
   if (!StandardInputOnce(command, operands)) return ExitNotDone;
-  const std::string_view format = formatChosen.value_or("");
+  // One format names both; two name one each.
+  const std::string_view format[2] = {formats.empty() ? "" : formats.front(),
+                                      formats.empty() ? "" : formats.back()};
 
   FolderIndex folders;  // every folder of this run read once
   ListOrDump sides[2];
   for (int i = 0; i < 2; ++i)
-    if (!ReadListOrDump(operands[i], format, sides[i], folders)) return ExitNotDone;
+    if (!ReadListOrDump(operands[i], format[i], sides[i], folders)) return ExitNotDone;
   // What the file does not hold reads as erased: said, as decode says it,
   // so that a cut dump is not taken for an erased EPROM.
   for (int i = 0; i < 2; ++i)

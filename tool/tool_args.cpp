@@ -209,15 +209,16 @@ std::optional<int> ParseToolArgs(const ToolCommand& command, const std::vector<s
   const OperandCount& count = command.operands;
   if (operands.size() < count.least) return UsageError(command, count.tooFew);
   if (operands.size() > count.most) return UsageError(command, count.tooMany);
-  // In the order of the table, each option's value given last.
+  // In the order of the table, each option's values in the order given:
+  // every one is checked, and the last is the one that stays (diff's
+  // --format keeps each, one for each file).
   for (const ToolOption& option : options) {
-    const GivenChoice* last = nullptr;
-    for (const GivenChoice& given : choices)
-      if (given.option == &option) last = &given;
-    if (last == nullptr) continue;
-    const std::optional<std::size_t> index = Choose(command, option, last->value);
-    if (!index) return ExitNotDone;
-    option.choose(*index);
+    for (const GivenChoice& given : choices) {
+      if (given.option != &option) continue;
+      const std::optional<std::size_t> index = Choose(command, option, given.value);
+      if (!index) return ExitNotDone;
+      option.choose(*index);
+    }
   }
   return std::nullopt;
 }

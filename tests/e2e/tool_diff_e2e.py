@@ -133,6 +133,18 @@ class WhatDiffers(DiffCase):
         self.make("new", "hex")
         self.assertEqual(self.diff("old.hex", "new.hex", "--format=hex", status=1), CHANGED)
 
+    def test_a_format_for_each_dump(self):
+        # A Tektronix read-back beside an S-record file: neither is found
+        # from its content alone; given twice, the first is A's, the second B's.
+        self.make("old", "tektronix")
+        self.make("new", "srec")
+        self.assertEqual(self.diff("old.tektronix", "new.srec", "--format=tektronix",
+                                   "--format=srec", status=1), CHANGED)
+        self.assertEqual(self.diff("new.srec", "old.tektronix", "--format", "srec",
+                                   "--format=tektronix", status=1),
+                         ["kanaal 1 zenden: 160.0250 -> 160.0125 MHz",
+                          "kanaal 2 ontvangen: leeg -> 165.5000 MHz"])
+
 
 class Trouble(DiffCase):
     def test_bad_inputs_end_with_status_2_and_nothing_on_standard_output(self):
@@ -155,6 +167,11 @@ class Trouble(DiffCase):
             (["old.km3", "bad.hex"], "bad.hex: regel 1: "),
             (["old.hex", "new.km3", "--format=srec"], "old.hex: "),
             (["old.hex", "new.km3", "--format=onzin"], "km3712-tool diff: onbekend formaat 'onzin'"),
+            # A value given before another is checked too, not passed over.
+            (["old.hex", "new.km3", "--format=onzin", "--format=hex"],
+             "km3712-tool diff: onbekend formaat 'onzin'"),
+            (["old.hex", "new.km3", "--format=hex", "--format=hex", "--format=hex"],
+             "km3712-tool diff: '--format' hoogstens twee keer: voor A en voor B"),
             (["old.km3", "a\nb.km3"], "a\\nb.km3: "),
         ]
         for args, message in cases:
