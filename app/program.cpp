@@ -24,6 +24,12 @@
 
 namespace {
 
+// Today as the title bar and the printout show it.
+std::string MakeDateText() {
+  platform::Date today = platform::CurrentHost().Today();
+  return PrintedDateText(today.day, today.month, today.year);
+}
+
 void StartUp(const std::vector<std::string>& args) {
   // A killed save left its temporary file; its process is gone now.
   RemoveStaleTemporaries();
@@ -96,11 +102,6 @@ std::string SaveRecoveryFile() {
 }
 
 }  // namespace
-
-std::string MakeDateText() {
-  platform::Date today = platform::CurrentHost().Today();
-  return PrintedDateText(today.day, today.month, today.year);
-}
 
 ProgramResult RunProgram(const std::vector<std::string>& args) {
   ProgramResult result;

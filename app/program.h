@@ -15,6 +15,3 @@ struct ProgramResult {
 
 // Runs start-up, the main menu and the exit, and shuts the host down.
 ProgramResult RunProgram(const std::vector<std::string>& args);
-
-// Today as the title bar and the printout show it (PrintedDateText).
-std::string MakeDateText();

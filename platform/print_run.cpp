@@ -128,8 +128,10 @@ int MsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
-}  // namespace
-
+// The print program beside the running program, else in the installed
+// libexec folder; only a regular file that neither group nor others may
+// write (nor its folder), owned by root or by the user, and not this
+// program itself. Empty, with the reason, when there is none.
 std::string FindPrintProgram(std::string& why) {
   const std::string self = SelfPath();
   // The running file itself, also when its name now holds another.
@@ -162,6 +164,8 @@ std::string FindPrintProgram(std::string& why) {
           " en in " KM_PRINT_PROGRAM_DIR ")";
   return {};
 }
+
+}  // namespace
 
 PrintRun RunPrintProgram(const std::vector<std::string>& args, std::string_view input,
                          bool wholeRun, int boundMs) {

@@ -32,12 +32,6 @@ inline constexpr int PrintBoundMs = 10000;
 PrintRun RunPrintProgram(const std::vector<std::string>& args, std::string_view input,
                          bool wholeRun, int boundMs = PrintBoundMs);
 
-// The print program beside the running program, else in the installed
-// libexec folder; only a regular file that neither group nor others may
-// write (nor its folder), owned by root or by the user, and not this
-// program itself. Empty, with the reason, when there is none.
-std::string FindPrintProgram(std::string& why);
-
 // The printout as a PDF on the system's paper; Done with the PDF in
 // output (and a warning in reason), else why not.
 PrintRun PrintoutPdf(std::string_view printout, std::string_view subjectCp437);

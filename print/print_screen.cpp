@@ -124,6 +124,8 @@ void Notice(const char* text, const std::string& reason) {
   ReadKey();
 }
 
+bool PrinterReady() { return PrinterChannel().Ready(); }
+
 }  // namespace
 
 void OpenPrinterChannel() { channel.reset(); }
@@ -150,8 +152,6 @@ void ReadPrintField(int maxLength, std::string& text) {
     }
   } while (ch != kEnter && static_cast<int>(text.size()) < maxLength);
 }
-
-bool PrinterReady() { return PrinterChannel().Ready(); }
 
 void PrintListScreen() {
   ClearWindow();

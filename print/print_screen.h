@@ -11,4 +11,3 @@ void PrintListScreen();
 // typed: capitals only, the allowed set chosen by the length (8 is the
 // project number). Ends on Enter or when the field is full.
 void ReadPrintField(int maxLength, std::string& text);
-bool PrinterReady();

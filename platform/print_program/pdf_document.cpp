@@ -90,13 +90,8 @@ std::set<std::string> CharactersOf(const PrintoutPages& pages) {
     for (const std::string& line : page)
       for (std::size_t i = 0; i < line.size();) {
         std::size_t n = 1;
-        const auto lead = static_cast<unsigned char>(line[i]);
-        if (lead >= 0xF0)
-          n = 4;
-        else if (lead >= 0xE0)
-          n = 3;
-        else if (lead >= 0xC0)
-          n = 2;
+        // UTF-8 of our own making: only the length of each character counts.
+        text::DecodeUtf8(line, i, n);
         out.insert(line.substr(i, n));
         i += n;
       }
