@@ -73,7 +73,7 @@ std::string ChangeLine(const SlotChange& change, bool words) {
   // Two values that print alike with the same word (two lists) differ in a
   // decimal the screens do not show: all of them then.
   std::string text = ChangeText(change.from, change.to, alike && sameWord);
-  if ((alike || words) && !sameWord)
+  if ((alike && !sameWord) || words)
     text += "; woord " + SlotHex(change.from.word.data()) + " -> " + SlotHex(change.to.word.data());
   return std::string(change.test ? "testkanaal " : "kanaal ") + std::to_string(change.channel) +
          " " + DirectionName(change.receive) + ": " + text;

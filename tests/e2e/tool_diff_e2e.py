@@ -92,6 +92,10 @@ class WhatDiffers(DiffCase):
         self.write("near.km3", list_bytes({**OLD, 0: ("150.00001", "164.22")}))
         self.assertEqual(self.diff("old.km3", "near.km3", status=1),
                          ["kanaal 0 zenden: 150 -> 150.00001 MHz"])
+        # --woorden shows the words here too: the same word, the same EPROM.
+        word = hex_words(slot(self.read(self.make("old", "bin")), 0, False))
+        self.assertEqual(self.diff("old.km3", "near.km3", "--woorden", status=1),
+                         ["kanaal 0 zenden: 150 -> 150.00001 MHz; woord %s -> %s" % (word, word)])
 
     def test_two_dumps_compare_their_test_channels_and_other_bytes(self):
         image = bytearray(self.read(self.make("old", "bin")))
