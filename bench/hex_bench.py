@@ -25,28 +25,17 @@ import sys
 import tempfile
 import threading
 import time
-from fractions import Fraction
 
 sys.dont_write_bytecode = True
 
 import ptyrun
 from ptyrun import ESC, F1, F3, F5, F7, argument_parser, program_path
 
+# The six-byte real as the tests make it: one model of it for tests and benches.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from tool_case import real6  # noqa: E402
+
 QUIET = 0.25  # seconds without output after which the program waits for a key
-
-
-def real6(text):
-    """The six bytes of a positive frequency, cut to 39 fraction bits."""
-    value = Fraction(text)
-    exponent = 0
-    while value >= 2:
-        value /= 2
-        exponent += 1
-    while value < 1:
-        value *= 2
-        exponent -= 1
-    fraction = int((value - 1) * 2 ** 39)
-    return bytes([exponent + 129]) + fraction.to_bytes(5, "little")
 
 
 def list_bytes(pairs):

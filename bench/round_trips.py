@@ -33,29 +33,16 @@ from fractions import Fraction
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The six-byte real as the tests make it: one model of it for tests and benches.
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from tool_case import real6  # noqa: E402
+
 FIXTURES = os.path.join(HERE, "..", "tests", "fixtures")
 TEST_FILES = ["VHF1TEST.KM3", "VHF2TEST.KM3", "UHFTEST.KM3"]
 BANDS = [(68, 88), (146, 174), (405, 440), (440, 470)]
 EDGES = [68, 88, 100, 146, 174, 200, 300, 400, 405, 440, 470]
 # What decode says where the list it writes cannot give the image back.
 CANNOT = ("ander EPROM", "onleesbaar", "woord wijkt af", "gewist")
-
-
-def real6(x):
-    """The six bytes of an exact value, cut to 40 significant bits."""
-    if x == 0:
-        return bytes(6)
-    negative, x = x < 0, abs(x)
-    p = x.numerator.bit_length() - x.denominator.bit_length()
-    while Fraction(2) ** p > x:
-        p -= 1
-    while Fraction(2) ** (p + 1) <= x:
-        p += 1
-    sig = int(x * Fraction(2) ** (39 - p))
-    data = bytearray([p + 129]) + (sig - (1 << 39)).to_bytes(5, "little")
-    if negative:
-        data[5] |= 0x80
-    return bytes(data)
 
 
 def list_file(pairs):
