@@ -39,6 +39,17 @@ struct GivenChoice {
   std::string value;
 };
 
+// The values an option shows, separated by ", ".
+std::string ChoiceNames(const ToolOption& option) {
+  std::string names;
+  for (const ChoiceName& choice : option.choices) {
+    if (choice.hidden) continue;
+    if (!names.empty()) names += ", ";
+    names += choice.name;
+  }
+  return names;
+}
+
 // The index of value among the option's choices; empty after a usage
 // message naming them.
 std::optional<std::size_t> Choose(const ToolCommand& command, const ToolOption& option,
@@ -77,6 +88,23 @@ std::string Label(const ToolOption& option, std::string_view value) {
   label += "--" + std::string(option.name);
   if (!value.empty()) label += "=" + std::string(value);
   return label;
+}
+
+// The option block of --help: an entry per option (per choice where the
+// choices have their own help) and -h, --help, the help text starting at
+// column.
+std::string OptionHelp(std::span<const ToolOption> options, int column) {
+  std::string block;
+  for (const ToolOption& option : options) {
+    if (option.help != nullptr) {
+      AddEntry(block, Label(option, option.valueName ? option.valueName : ""), option.help, column);
+      continue;
+    }
+    for (const ChoiceName& choice : option.choices)
+      if (!choice.hidden) AddEntry(block, Label(option, choice.name), choice.help, column);
+  }
+  AddEntry(block, Label(kHelp, ""), kHelp.help, column);
+  return block;
 }
 
 }  // namespace
@@ -118,30 +146,6 @@ const ToolOption* FindToolOption(std::span<const ToolOption> options, std::strin
   if (written.starts_with("--")) return FindLong(options, written.substr(2));
   if (written.size() == 2 && written[0] == '-') return FindShort(options, written[1]);
   return nullptr;
-}
-
-std::string ChoiceNames(const ToolOption& option) {
-  std::string names;
-  for (const ChoiceName& choice : option.choices) {
-    if (choice.hidden) continue;
-    if (!names.empty()) names += ", ";
-    names += choice.name;
-  }
-  return names;
-}
-
-std::string OptionHelp(std::span<const ToolOption> options, int column) {
-  std::string block;
-  for (const ToolOption& option : options) {
-    if (option.help != nullptr) {
-      AddEntry(block, Label(option, option.valueName ? option.valueName : ""), option.help, column);
-      continue;
-    }
-    for (const ChoiceName& choice : option.choices)
-      if (!choice.hidden) AddEntry(block, Label(option, choice.name), choice.help, column);
-  }
-  AddEntry(block, Label(kHelp, ""), kHelp.help, column);
-  return block;
 }
 
 std::optional<int> ParseToolArgs(const ToolCommand& command, const std::vector<std::string>& args,

@@ -101,14 +101,6 @@ std::optional<int> ParseToolArgs(const ToolCommand& command, const std::vector<s
                                  std::span<const ToolOption> options,
                                  std::vector<std::string>& operands);
 
-// The option block of --help: an entry per option (per choice where the
-// choices have their own help) and -h, --help, the help text starting at
-// column.
-std::string OptionHelp(std::span<const ToolOption> options, int column);
-
-// The values an option shows, separated by ", ".
-std::string ChoiceNames(const ToolOption& option);
-
 // text as lines of at most 79 characters, each starting with indent spaces,
 // broken between words.
 std::string WrapWords(std::string_view text, int indent);
