@@ -160,26 +160,26 @@ class GivenNames(ToolCase):
     def test_a_folder_that_cannot_be_listed(self):
         """Search permission without read: the name in its own case is
         found, one in another case is said to be unsearchable there, not
-        missing. Root reads any folder, so the tool runs as nobody then."""
+        missing. Root reads any folder, so the tool runs as nobody then, by
+        way of setpriv: it starts the tool with root's rights still in hand,
+        so a build tree in a home only root may enter (as its own is)
+        is no obstacle, and the tool alone runs as nobody, without root's
+        groups."""
         os.mkdir(self.path("geheim"))
         self.write("geheim/klant.km3", self.read("four_bands.km3"))
         os.chmod(self.path("geheim/klant.km3"), 0o644)
         os.chmod(self.path("geheim"), 0o311 if os.getuid() != 0 else 0o711)
         os.chmod(self.dir, 0o711)
-
-        def as_another_user():
-            if os.getuid() == 0:
-                os.setgid(65534)
-                os.setuid(65534)
+        as_another_user = (["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+                           if os.getuid() == 0 else [])
         for name, status, said in [
                 ("geheim/klant.km3", 1, b""),
                 ("geheim/KLANT.km3", 2, b"geheim/KLANT.km3: bestaat niet in deze schrijfwijze, en "
                  b"map geheim kan niet worden gelezen (geen toegang): dezelfde naam in andere "
                  b"hoofdletters is niet te zoeken\n")]:
             with self.subTest(name=name):
-                shown = subprocess.run([tool_path(), "show", name], cwd=self.dir,
-                                       capture_output=True, timeout=60,
-                                       preexec_fn=as_another_user)
+                shown = subprocess.run(as_another_user + [tool_path(), "show", name],
+                                       cwd=self.dir, capture_output=True, timeout=60)
                 self.assertEqual((shown.returncode, shown.stderr), (status, said))
 
     def test_control_characters_are_escaped(self):
