@@ -71,7 +71,11 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "${packages[*]}" ]; then
   echo "test-arch $arch: map met -dev-pakketten maken in build/sysroot/$arch"
   rm -rf "$sysroot"
   mkdir -p "$(dirname "$sysroot")"
-  mmdebstrap --quiet --variant=extract --architectures="$arch" \
+  # Only unpacked, never installed: as another user than root, the mode
+  # that needs no chroot (nor subordinate ids) does it.
+  mode=auto
+  [ "$(id -u)" -eq 0 ] || mode=chrootless
+  mmdebstrap --quiet --mode="$mode" --variant=extract --architectures="$arch" \
     --include="$(IFS=,; echo "${packages[*]}")" bookworm "$sysroot" \
     "deb $archive bookworm main" </dev/null || fail "mmdebstrap is mislukt"
   # Links that name an absolute path (the dynamic loader's in /lib64, for
